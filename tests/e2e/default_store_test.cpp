@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e_fixture.h"
 #include "platform_text.h"
 #include "process.h"
 
@@ -27,7 +28,7 @@ TEST(DefaultStore, ToolAndEmulatorShareThePerUserStore)
     EXPECT_EQ(added.exitCode, 0) << added.err;
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(user) / "softtoken"));
 
-    const ProcessResult report = runProcess({BOARDTOOL_EXE}, work, "", env);
+    const ProcessResult report = runProcess({boardtoolExe()}, work, "", env);
     EXPECT_EQ(report.exitCode, 0);
     const std::string log = readFileBytes(work + "/log.txt");
     EXPECT_NE(log.find(platformText("Slot 0: KeyToken 0 0x00000001 \n")), std::string::npos) << log;

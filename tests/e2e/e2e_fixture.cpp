@@ -1,6 +1,7 @@
 #include "e2e_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "cmdfile/command_file.h"
@@ -108,10 +109,16 @@ long E2eTest::freeMemory(const std::string& reader)
     return -1;
 }
 
+std::string boardtoolExe()
+{
+    const char* const other = std::getenv("BOARDTOOL_EXE");
+    return other != nullptr && *other != '\0' ? other : BOARDTOOL_EXE;
+}
+
 ProcessResult E2eTest::boardtool(const std::vector<std::string>& args, const std::string& input,
                                  const Environment& extraEnv)
 {
-    std::vector<std::string> argv = {BOARDTOOL_EXE};
+    std::vector<std::string> argv = {boardtoolExe()};
     argv.insert(argv.end(), args.begin(), args.end());
     Environment env = {{"SOFTTOKEN_DIR", store}};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());

@@ -12,6 +12,11 @@
 
 #include "process.h"
 
+// The boardtool under test: BOARDTOOL_EXE from the environment when set
+// (a build against another token library), else the one built beside the
+// tests.
+std::string boardtoolExe();
+
 class E2eTest : public ::testing::Test {
 public:
     void SetUp() override;

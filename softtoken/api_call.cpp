@@ -168,7 +168,12 @@ std::string traceBytes(const void* bytes, std::uint32_t count)
         return "null";
     }
     if (count > 64) {
-        return "[" + std::to_string(count) + " bytes]";
+        // Appended piece by piece: g++ 12 at -O3 reports a false overlap
+        // (-Wrestrict) for a literal put in front of a temporary string.
+        std::string size = "[";
+        size += std::to_string(count);
+        size += " bytes]";
+        return size;
     }
     static const char digits[] = "0123456789ABCDEF";
     std::string out = "[";

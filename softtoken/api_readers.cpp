@@ -171,10 +171,19 @@ TOKENAPI(RT_RESULT) rtLoginA(RT_HANDLE reader, uint8_t userType, const char* pin
             r.user = userType;
             return 1;
         },
-        // The PIN is a secret: the trace shows only its length.
+        // The PIN is a secret: the trace shows only its length. Appended
+        // piece by piece: g++ 12 at -O3 reports a false overlap (-Wrestrict)
+        // for a literal put in front of a temporary string.
         [&](bool) {
-            return std::to_string(reader) + ", " + std::to_string(userType) + ", " +
-                   (pin == nullptr ? std::string("null") : "<" + std::to_string(std::strlen(pin)) + " chars>");
+            std::string text = std::to_string(reader) + ", " + std::to_string(userType) + ", ";
+            if (pin == nullptr) {
+                text += "null";
+            } else {
+                text += "<";
+                text += std::to_string(std::strlen(pin));
+                text += " chars>";
+            }
+            return text;
         });
 }
 

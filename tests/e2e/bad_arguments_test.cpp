@@ -132,8 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
     Issuing, IssuingRefuses,
     ::testing::Values(
         // Taken as 7 and 5, but the name made of the texts is too long for
-        // any file system: the file cannot be written.
-        IssueArguments{"OverlongTail", "7" + std::string(4000, 'x'), "5",
+        // any file system: the file cannot be written. (Appended, not
+        // "7" + string: g++ 12 at -O3 reports a false overlap for that.)
+        IssueArguments{"OverlongTail", std::string("7").append(4000, 'x'), "5",
                        "fromBoard=7, toBoard=5\n*****"},
         IssueArguments{"OverlongLeadingZeros", std::string(300, '0') + "7", "5",
                        "fromBoard=7, toBoard=5\n*****"},

@@ -18,7 +18,7 @@ echo "=== Checking the build tools"
 scripts/stages/prerequisites.sh
 
 echo "=== Building boardtool and softtoken in build/demo"
-cmake -S . -B build/demo -G "$(cmake_generator)" -DBOARDTOOL_TESTS=OFF > /dev/null
+cmake -S . -B build/demo -G "$(cmake_generator)" -DBUILD_TESTING=OFF > /dev/null
 cmake --build build/demo --target boardtool softtoken -j "$(build_jobs)"
 bin="$root/build/demo/bin"
 export PATH="$bin:$PATH"

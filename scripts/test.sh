@@ -12,7 +12,11 @@ cd "$root"
 
 STAGES=(
   "prerequisites.sh --tests"
-  "build-and-test.sh gcc gcc g++"
+  "build-and-test.sh gcc gcc g++ Release"
+  "install.sh build/gcc"
+  "packages.sh build/gcc"
+  "configurations.sh Debug MinSizeRel"
+  "vendor-library.sh"
   "build-and-test.sh clang clang clang++"
   "sanitizers.sh"
   "fuzz.sh 45"

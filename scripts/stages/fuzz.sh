@@ -17,7 +17,7 @@ build=${BOARDTOOL_FUZZ_BUILD:-build/fuzz}
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
 echo "--- Configuring $build with clang++ and $flags"
 cmake -S . -B "$build" -G "$(cmake_generator)" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOARDTOOL_TESTS=OFF -DBOARDTOOL_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DBOARDTOOL_FUZZ=ON -DBOARDTOOL_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \

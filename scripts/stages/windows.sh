@@ -67,7 +67,7 @@ say "configuring $build"
 mkdir -p "$build"
 cmake -S "$root" -B "$build" -G "$(cmake_generator)" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DBOARDTOOL_WINEPREFIX="$WINEPREFIX" >"$build/configure.log" 2>&1 ||
+    -DBOARDTOOL_WERROR=ON -DBOARDTOOL_WINEPREFIX="$WINEPREFIX" >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log" >&2; fail "configure"; }
 
 say "building with $jobs jobs"

@@ -33,9 +33,9 @@ fail() { say "FAILED: $*" >&2; exit 1; }
 
 # Per architecture: the compiler triple and its Debian package suffix, the
 # toolchain file, the build folder, and the Wine that runs the programs.
-# 32-bit programs run in a 32-bit prefix (WINEARCH=win32), which needs only
-# wine32's loader and sets up faster than a 64-bit prefix with its 32-bit
-# half; 64-bit ones in a 64-bit prefix.
+# 32-bit programs run in a 32-bit prefix (WINEARCH=win32): it needs wine32
+# alone, and nothing 64-bit can stand in for a missing 32-bit piece there;
+# 64-bit ones in a 64-bit prefix.
 case $arch in
     x86_64)
         triple=x86_64-w64-mingw32

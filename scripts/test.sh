@@ -20,7 +20,8 @@ STAGES=(
   "build-and-test.sh clang clang clang++"
   "sanitizers.sh"
   "fuzz.sh 45"
-  "windows.sh"
+  "windows.sh x86_64"
+  "windows.sh i686"
 )
 
 total=${#STAGES[@]}

@@ -97,7 +97,12 @@ const FaultList& cachedFaults(LibraryState& state, const std::string& dir);
 // Writes the token durably and keeps the new content as the cached one.
 void storeToken(LibraryState& state, const std::string& dir, const std::string& key, const Token& token);
 
+// A reader handle whose reader is still plugged in with the same token;
+// throws for an unknown handle, and for a pulled reader (whose lock it
+// releases).
 ReaderState& readerOf(LibraryState& state, std::uint32_t handle);
+// Any open reader handle, plugged in or not.
+ReaderState& anyReaderOf(LibraryState& state, std::uint32_t handle);
 EnumerationState& enumerationOf(LibraryState& state, std::uint32_t handle);
 FcpState& fcpOf(LibraryState& state, std::uint32_t handle);
 // nullptr for handle 0; throws for any other unknown handle.

@@ -92,11 +92,12 @@ ReaderState& readerOf(LibraryState& state, std::uint32_t handle)
 {
     auto& r = anyReaderOf(state, handle);
     const ReaderEntry* entry = findReader(cachedReaders(state, r.dir), r.name);
-    if (entry == nullptr || entry->tokenKey != r.key) {
+    if (r.pulled || entry == nullptr || entry->tokenKey != r.key) {
         // Pulled out (or removed): as with a real reader, the handle is good
         // for nothing but closing, and its lock and login went with it.
         r.lock.release();
         r.user = 0;
+        r.pulled = true; // plugging it in again does not revive the handle
         throw StoreError("the reader was unplugged", ERROR_NO_TOKEN);
     }
     return r;

@@ -51,6 +51,7 @@ struct ReaderState {
     std::uint8_t user = 0;  // user type logged in, 0: none
     IdPath folder;          // current folder
     IdPath object;          // current object (the folder itself or a file in it)
+    bool pulled = false;    // its reader was found unplugged: good for closing only
 };
 
 struct FcpState {

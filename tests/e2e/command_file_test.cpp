@@ -49,7 +49,7 @@ TEST_P(BadCommandFileTest, EndsWithOneAndTouchesNoToken)
     EXPECT_EQ(logText(), platformText(executionHeader() + c.lastLine));
     EXPECT_FALSE(fileExists(trace) && !readFileBytes(trace).empty())
         << "the library was called:\n" << readFileBytes(trace);
-    EXPECT_EQ(listing("KeyToken 0"), "0x0007 dir\n");
+    EXPECT_EQ(listing("KeyToken 0"), "0x0007 (7) dir\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadCommandFileTest, ::testing::ValuesIn(BAD_FILES),

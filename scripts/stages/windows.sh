@@ -38,6 +38,8 @@ for entry in "${needed[@]}"; do
     command -v "$command" >/dev/null 2>&1 || missing+=("$package")
 done
 [[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=(googletest)
+# CLI11's headers, which the emulator's command line takes from the build machine.
+[[ -f /usr/include/CLI/CLI.hpp ]] || missing+=(libcli11-dev)
 # wine64 is what runs 64-bit programs on Debian; the wine package alone may
 # not bring it.
 [[ -x /usr/lib/wine/wine64 ]] || command -v wine64 >/dev/null 2>&1 || missing+=(wine64)

@@ -1,6 +1,7 @@
 // The frame around every exported function: take the state's mutex, apply
 // injected faults, run the body, turn exceptions into the function's failure
-// result and last error, and append the trace line.
+// result and last error, and append the trace line (with the reason when the
+// store could not be read or written).
 #ifndef SOFTTOKEN_API_CALL_H
 #define SOFTTOKEN_API_CALL_H
 
@@ -78,6 +79,9 @@ R runCall(const char* function, R failure, Site site, Body body, Describe descri
     // Under the mutex: a token serves one call at a time.
     modelLatency();
     R result = failure;
+    // For a store that cannot be read or written: the file and the system's
+    // reason, which the trace line shows after the result.
+    std::string reason;
     try {
         FaultDecision decision = faultFor(state, function, site(state));
         FaultAction action = decision.action;
@@ -99,14 +103,17 @@ R runCall(const char* function, R failure, Site site, Body body, Describe descri
     } catch (const StoreError& e) {
         state.lastError = e.code;
         result = failure;
+        if (e.code == ERROR_STORE) {
+            reason = e.what();
+        }
     } catch (...) {
         state.lastError = ERROR_STORE;
         result = failure;
     }
     if (tracing()) {
         try {
-            traceLine(std::string(function) + "(" + describe(result != failure) +
-                      ") = " + std::to_string(result) + "\n");
+            traceLine(std::string(function) + "(" + describe(result != failure) + ") = " +
+                      std::to_string(result) + (reason.empty() ? "" : " (" + reason + ")") + "\n");
         } catch (...) {
         }
     }

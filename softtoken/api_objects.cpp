@@ -58,7 +58,7 @@ void changeToken(LibraryState& state, ReaderState& r, Change change)
     }
     FileLock ownLock;
     if (!processHoldsLock(state, r.dir, r.key) &&
-        !ownLock.acquire(tokenLockPath(r.dir, r.key), LOCK_TIMEOUT_MS)) {
+        !ownLock.acquire(tokenLockPath(r.dir, r.key), lockTimeoutMilliseconds())) {
         throw StoreError("token locked by another holder", ERROR_LOCK_TIMEOUT);
     }
     Token token = tokenOf(state, r);

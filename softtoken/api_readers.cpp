@@ -146,7 +146,7 @@ TOKENAPI(RT_RESULT) rtLock(RT_HANDLE reader)
             if (r.lock.held()) {
                 return 1;
             }
-            if (!r.lock.acquire(tokenLockPath(r.dir, r.key), LOCK_TIMEOUT_MS)) {
+            if (!r.lock.acquire(tokenLockPath(r.dir, r.key), lockTimeoutMilliseconds())) {
                 throw StoreError("token locked by another holder", ERROR_LOCK_TIMEOUT);
             }
             return 1;
@@ -218,7 +218,7 @@ TOKENAPI(RT_RESULT) rtCloseReader(RT_HANDLE reader)
     return runCall(
         "rtCloseReader", RT_RESULT{0}, [&](LibraryState& state) { return siteOfReader(state, reader); },
         [&](LibraryState& state) -> RT_RESULT {
-            readerOf(state, reader);
+            anyReaderOf(state, reader);
             state.readers.erase(reader); // releases the lock with it
             return 1;
         },

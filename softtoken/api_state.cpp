@@ -79,13 +79,28 @@ void storeToken(LibraryState& state, const std::string& dir, const std::string& 
     entry.value = token;
 }
 
-ReaderState& readerOf(LibraryState& state, std::uint32_t handle)
+ReaderState& anyReaderOf(LibraryState& state, std::uint32_t handle)
 {
     auto found = state.readers.find(handle);
     if (found == state.readers.end()) {
         throw StoreError("unknown reader handle", ERROR_BAD_HANDLE);
     }
     return found->second;
+}
+
+ReaderState& readerOf(LibraryState& state, std::uint32_t handle)
+{
+    auto& r = anyReaderOf(state, handle);
+    const ReaderEntry* entry = findReader(cachedReaders(state, r.dir), r.name);
+    if (r.pulled || entry == nullptr || entry->tokenKey != r.key) {
+        // Pulled out (or removed): as with a real reader, the handle is good
+        // for nothing but closing, and its lock and login went with it.
+        r.lock.release();
+        r.user = 0;
+        r.pulled = true; // plugging it in again does not revive the handle
+        throw StoreError("the reader was unplugged", ERROR_NO_TOKEN);
+    }
+    return r;
 }
 
 EnumerationState& enumerationOf(LibraryState& state, std::uint32_t handle)

@@ -51,6 +51,7 @@ struct ReaderState {
     std::uint8_t user = 0;  // user type logged in, 0: none
     IdPath folder;          // current folder
     IdPath object;          // current object (the folder itself or a file in it)
+    bool pulled = false;    // its reader was found unplugged: good for closing only
 };
 
 struct FcpState {
@@ -97,7 +98,12 @@ const FaultList& cachedFaults(LibraryState& state, const std::string& dir);
 // Writes the token durably and keeps the new content as the cached one.
 void storeToken(LibraryState& state, const std::string& dir, const std::string& key, const Token& token);
 
+// A reader handle whose reader is still plugged in with the same token;
+// throws for an unknown handle, and for a pulled reader (whose lock it
+// releases).
 ReaderState& readerOf(LibraryState& state, std::uint32_t handle);
+// Any open reader handle, plugged in or not.
+ReaderState& anyReaderOf(LibraryState& state, std::uint32_t handle);
 EnumerationState& enumerationOf(LibraryState& state, std::uint32_t handle);
 FcpState& fcpOf(LibraryState& state, std::uint32_t handle);
 // nullptr for handle 0; throws for any other unknown handle.

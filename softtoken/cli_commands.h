@@ -1,26 +1,31 @@
-// The emulator's command-line tool: one function per command. Each takes
-// the store folder and the command's own arguments, and throws StoreError
-// for a failure (with code USAGE_ERROR for a misused command line).
+// The table of the softtoken tool's commands, each found by its name, and
+// the define functions the table refers to (one per command, in the files
+// cli_readers.cpp, cli_plug.cpp, cli_objects.cpp and cli_faults.cpp).
 #ifndef SOFTTOKEN_CLI_COMMANDS_H
 #define SOFTTOKEN_CLI_COMMANDS_H
 
-#include <cstdint>
-#include <iosfwd>
-#include <string>
+#include "cli_context.h"
+
 #include <vector>
 
 namespace softtoken {
 
-inline constexpr std::uint32_t USAGE_ERROR = 0xFFFF;
+// Every command, in the order the help lists them.
+const std::vector<CliCommand>& cliCommands();
 
-using Arguments = std::vector<std::string>;
-
-// Runs one command; `input` is standard input (for write), `out` standard
-// output.
-void runCliCommand(const std::string& dir, const Arguments& args, std::istream& input, std::ostream& out);
-
-// The usage text, one command per line.
-std::string cliUsage();
+CommandRun defineAdd(CLI::App& command);
+CommandRun defineRemove(CLI::App& command);
+CommandRun defineUnplug(CLI::App& command);
+CommandRun definePlug(CLI::App& command);
+CommandRun defineList(CLI::App& command);
+CommandRun defineInfo(CLI::App& command);
+CommandRun defineLs(CLI::App& command);
+CommandRun defineTree(CLI::App& command);
+CommandRun defineMkdir(CLI::App& command);
+CommandRun defineWrite(CLI::App& command);
+CommandRun defineRead(CLI::App& command);
+CommandRun defineRm(CLI::App& command);
+CommandRun defineFail(CLI::App& command);
 
 } // namespace softtoken
 

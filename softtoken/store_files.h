@@ -41,6 +41,11 @@ void appendToFile(const std::string& path, const std::string& text);
 void makeFolders(const std::string& path);
 bool folderExists(const std::string& path);
 
+enum class FolderState { missing, folder };
+// Whether the store folder is there. Throws StoreError with the path and the
+// system's reason when the path names something else or cannot be looked at.
+FolderState storeFolderState(const std::string& path);
+
 // An exclusive lock on a lock file that holds across processes and ends
 // with the owner (or its process).
 class FileLock {
@@ -52,7 +57,9 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Polls for up to timeoutMilliseconds; false when another holder kept it.
+    // Polls for up to timeoutMilliseconds; false when another holder kept
+    // it. A lock file that cannot be created or opened is no lock held by
+    // anyone: that throws StoreError naming the file and the system's reason.
     bool acquire(const std::string& path, int timeoutMilliseconds);
     void release();
     bool held() const { return fd_ != -1; }
@@ -61,7 +68,12 @@ private:
     std::intptr_t fd_ = -1; // a descriptor, or a Windows HANDLE
 };
 
-inline constexpr int LOCK_TIMEOUT_MS = 5000;
+inline constexpr int DEFAULT_LOCK_TIMEOUT_MS = 5000;
+inline constexpr int MAX_LOCK_TIMEOUT_MS = 600000;
+// How long a lock is waited for: SOFTTOKEN_LOCK_TIMEOUT_MS when it is a plain
+// decimal number of at most MAX_LOCK_TIMEOUT_MS, else the default. Read
+// afresh on each call, like the store folder.
+int lockTimeoutMilliseconds();
 
 // $XDG_DATA_HOME/softtoken, else $HOME/.local/share/softtoken (on Windows
 // %LOCALAPPDATA%\softtoken).

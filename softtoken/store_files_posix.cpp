@@ -172,6 +172,22 @@ bool folderExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+FolderState storeFolderState(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return FolderState::missing;
+        }
+        fail("cannot open store", path);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        fail("cannot open store", path);
+    }
+    return FolderState::folder;
+}
+
 void makeFolders(const std::string& path)
 {
     if (path.empty() || folderExists(path)) {
@@ -181,8 +197,14 @@ void makeFolders(const std::string& path)
     if (parent != path && parent != "." && parent != "/") {
         makeFolders(parent);
     }
-    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
-        fail("cannot create folder", path);
+    if (::mkdir(path.c_str(), 0755) != 0) {
+        if (errno != EEXIST) {
+            fail("cannot create folder", path);
+        }
+        if (!folderExists(path)) {
+            errno = ENOTDIR;
+            fail("cannot create folder", path);
+        }
     }
 }
 
@@ -211,7 +233,7 @@ bool FileLock::acquire(const std::string& path, int timeoutMilliseconds)
     release();
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return false;
+        fail("cannot open lock file", path);
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     for (;;) {

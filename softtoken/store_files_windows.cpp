@@ -17,9 +17,22 @@ namespace softtoken {
 
 namespace {
 
+// The system's text for an error code, without its line end.
+std::string systemReason(DWORD error)
+{
+    char text[512] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             sizeof text, nullptr);
+    std::string reason(text, n);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
+        reason.pop_back();
+    }
+    return reason.empty() ? "error " + std::to_string(error) : reason;
+}
+
 [[noreturn]] void fail(const std::string& what, const std::string& path)
 {
-    throw StoreError(what + " " + path + ": error " + std::to_string(GetLastError()));
+    throw StoreError(what + " " + path + ": " + systemReason(GetLastError()));
 }
 
 struct HandleCloser {
@@ -140,6 +153,22 @@ bool folderExists(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+FolderState storeFolderState(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return FolderState::missing;
+        }
+        fail("cannot open store", path);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        throw StoreError("cannot open store " + path + ": not a folder");
+    }
+    return FolderState::folder;
+}
+
 void makeFolders(const std::string& path)
 {
     if (path.empty() || folderExists(path)) {
@@ -149,8 +178,13 @@ void makeFolders(const std::string& path)
     if (slash != std::string::npos && slash > 0 && path[slash - 1] != ':') {
         makeFolders(path.substr(0, slash));
     }
-    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        fail("cannot create folder", path);
+    if (!CreateDirectoryA(path.c_str(), nullptr)) {
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            fail("cannot create folder", path);
+        }
+        if (!folderExists(path)) {
+            throw StoreError("cannot create folder " + path + ": a file of that name is in the way");
+        }
     }
 }
 
@@ -180,7 +214,7 @@ bool FileLock::acquire(const std::string& path, int timeoutMilliseconds)
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        return false;
+        fail("cannot open lock file", path);
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     for (;;) {

@@ -13,7 +13,9 @@ constexpr std::size_t MAX_LINES = 1u << 20;
     throw StoreError("damaged store file: " + what + " (line " + std::to_string(line + 1) + ")");
 }
 
-void checkHeader(const std::vector<std::string_view>& lines, std::string_view magic)
+// The header's format version, which must lie in [oldest, newest].
+int checkHeader(const std::vector<std::string_view>& lines, std::string_view magic, int oldest = STORE_FORMAT_VERSION,
+                int newest = STORE_FORMAT_VERSION)
 {
     if (lines.empty()) {
         damaged("empty file", 0);
@@ -22,9 +24,12 @@ void checkHeader(const std::vector<std::string_view>& lines, std::string_view ma
     if (word != magic) {
         damaged("not a \"" + std::string(magic) + "\" file", 0);
     }
-    if (rest != std::to_string(STORE_FORMAT_VERSION)) {
-        damaged("unsupported format version \"" + std::string(rest) + "\"", 0);
+    for (int version = oldest; version <= newest; ++version) {
+        if (rest == std::to_string(version)) {
+            return version;
+        }
     }
+    damaged("unsupported format version \"" + std::string(rest) + "\"", 0);
 }
 
 std::uint64_t number(std::string_view text, std::uint64_t max, std::size_t line)
@@ -219,8 +224,8 @@ ReaderList parseReadersFile(std::string_view bytes)
     if (bytes.size() > MAX_STORE_FILE) {
         damaged("file too large", 0);
     }
-    auto lines = splitLines(bytes, MAX_READERS + 8);
-    checkHeader(lines, "softtoken-readers");
+    auto lines = splitLines(bytes, 2 * MAX_READERS + 8);
+    int version = checkHeader(lines, "softtoken-readers", 1, READERS_FORMAT_VERSION);
     ReaderList list;
     bool sawNext = false;
     bool sawEnd = false;
@@ -232,7 +237,7 @@ ReaderList parseReadersFile(std::string_view bytes)
         if (word == "next-key") {
             list.nextKey = static_cast<std::uint32_t>(number(rest, 0xFFFFFFFFu, i));
             sawNext = true;
-        } else if (word == "reader") {
+        } else if (word == "reader" || (word == "unplugged" && version >= 2)) {
             auto [key, name] = splitWord(rest);
             ReaderEntry entry;
             entry.name = fieldText(name, MAX_READER_NAME, i, "reader name");
@@ -245,17 +250,19 @@ ReaderList parseReadersFile(std::string_view bytes)
                     damaged("bad token key", i);
                 }
             }
-            if (findReader(list, entry.name) != nullptr) {
+            if (findReader(list, entry.name) != nullptr || findUnplugged(list, entry.name) != nullptr) {
                 damaged("duplicate reader name", i);
             }
             if (!entry.tokenKey.empty()) {
-                for (const auto& other : list.readers) {
-                    if (other.tokenKey == entry.tokenKey) {
-                        damaged("two readers share one token", i);
+                for (const auto* readers : {&list.readers, &list.unplugged}) {
+                    for (const auto& other : *readers) {
+                        if (other.tokenKey == entry.tokenKey) {
+                            damaged("two readers share one token", i);
+                        }
                     }
                 }
             }
-            list.readers.push_back(std::move(entry));
+            (word == "reader" ? list.readers : list.unplugged).push_back(std::move(entry));
         } else if (word == "end" && rest.empty()) {
             sawEnd = true;
         } else {
@@ -265,9 +272,11 @@ ReaderList parseReadersFile(std::string_view bytes)
     if (!sawNext || !sawEnd) {
         damaged("incomplete file", lines.size());
     }
-    for (const auto& reader : list.readers) {
-        if (!reader.tokenKey.empty() && std::stoull(reader.tokenKey) >= list.nextKey) {
-            damaged("token key not below next-key", 1);
+    for (const auto* readers : {&list.readers, &list.unplugged}) {
+        for (const auto& reader : *readers) {
+            if (!reader.tokenKey.empty() && std::stoull(reader.tokenKey) >= list.nextKey) {
+                damaged("token key not below next-key", 1);
+            }
         }
     }
     return list;
@@ -275,10 +284,14 @@ ReaderList parseReadersFile(std::string_view bytes)
 
 std::string formatReadersFile(const ReaderList& list)
 {
-    std::string out = "softtoken-readers " + std::to_string(STORE_FORMAT_VERSION) + "\n";
+    std::string out = "softtoken-readers " + std::to_string(READERS_FORMAT_VERSION) + "\n";
     out += "next-key " + std::to_string(list.nextKey) + "\n";
     for (const auto& reader : list.readers) {
         out += "reader " + (reader.tokenKey.empty() ? std::string("-") : reader.tokenKey) + " " +
+               reader.name + "\n";
+    }
+    for (const auto& reader : list.unplugged) {
+        out += "unplugged " + (reader.tokenKey.empty() ? std::string("-") : reader.tokenKey) + " " +
                reader.name + "\n";
     }
     out += "end\n";

@@ -13,7 +13,10 @@
 
 namespace softtoken {
 
+// The token and faults files; the readers file is at version 2 since it
+// lists unplugged readers too, and still reads version 1.
 inline constexpr int STORE_FORMAT_VERSION = 1;
+inline constexpr int READERS_FORMAT_VERSION = 2;
 // The largest store file any parser reads; larger ones are damaged.
 inline constexpr std::size_t MAX_STORE_FILE = 2 * MAX_MEMORY + 1024 * 1024;
 

@@ -146,4 +146,14 @@ const ReaderEntry* findReader(const ReaderList& list, const std::string& name)
     return nullptr;
 }
 
+const ReaderEntry* findUnplugged(const ReaderList& list, const std::string& name)
+{
+    for (const auto& reader : list.unplugged) {
+        if (reader.name == name) {
+            return &reader;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace softtoken

@@ -59,7 +59,8 @@ struct ReaderEntry {
 
 struct ReaderList {
     std::uint32_t nextKey = 1; // key numbers are never reused
-    std::vector<ReaderEntry> readers;
+    std::vector<ReaderEntry> readers;   // plugged in, in slot order
+    std::vector<ReaderEntry> unplugged; // pulled out, keeping their tokens
 };
 
 using IdPath = std::vector<std::uint16_t>;
@@ -82,7 +83,10 @@ std::string formatId(std::uint16_t id);       // "0x%04X"
 // Decimal or 0x-hex number no larger than `max`.
 std::uint64_t parseNumber(const std::string& text, std::uint64_t max);
 
+// A plugged-in reader by name, or nullptr.
 const ReaderEntry* findReader(const ReaderList& list, const std::string& name);
+// An unplugged reader by name, or nullptr.
+const ReaderEntry* findUnplugged(const ReaderList& list, const std::string& name);
 
 } // namespace softtoken
 

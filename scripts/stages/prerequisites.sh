@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks for the tools the build needs and installs the missing ones with
 # apt-get when run as root; otherwise names the packages and stops.
-#   prerequisites.sh           what building the tool needs (cmake, g++, ninja or make)
+#   prerequisites.sh           what building the tool needs (cmake, g++, ninja or make, CLI11)
 #   prerequisites.sh --tests   also clang++ and GoogleTest, for the test stages
 set -euo pipefail
 
@@ -15,6 +15,8 @@ need_command g++ g++
 if ! command -v ninja > /dev/null 2>&1 && ! command -v make > /dev/null 2>&1; then
   missing+=(ninja-build)
 fi
+# CLI11 (header-only): the emulator's command line, built by default.
+[[ -f /usr/include/CLI/CLI.hpp ]] || missing+=(libcli11-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   need_command clang++ clang
   if [[ ! -f /usr/include/gtest/gtest.h ]] ||

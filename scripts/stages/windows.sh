@@ -76,6 +76,8 @@ for entry in "${needed[@]}"; do
     command -v "$command" >/dev/null 2>&1 || missing+=("$package")
 done
 [[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=(googletest)
+# CLI11's headers, which the emulator's command line takes from the build machine.
+[[ -f /usr/include/CLI/CLI.hpp ]] || missing+=(libcli11-dev)
 # The wine package alone may bring neither loader: wine64 runs 64-bit
 # programs, wine32 (an i386 package) 32-bit ones. A wine64 command on the
 # PATH does for 64-bit; 32-bit has no command of its own ("wine" is the

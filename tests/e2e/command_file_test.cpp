@@ -49,7 +49,7 @@ TEST_P(BadCommandFileTest, EndsWithOneAndTouchesNoToken)
     EXPECT_EQ(logText(), platformText(executionHeader() + c.lastLine));
     EXPECT_FALSE(fileExists(trace) && !readFileBytes(trace).empty())
         << "the library was called:\n" << readFileBytes(trace);
-    EXPECT_EQ(listing("KeyToken 0"), "0x0007 dir\n");
+    EXPECT_EQ(listing("KeyToken 0"), "0x0007 (7) dir\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadCommandFileTest, ::testing::ValuesIn(BAD_FILES),
@@ -70,7 +70,7 @@ TEST_F(E2eTest, WorkedExampleBodyIsCarriedOutUnderAnyName)
     EXPECT_EQ(run.exitCode, 0) << logText();
     EXPECT_EQ(run.out, platformText("Created\n"));
     EXPECT_EQ(fileBytes("KeyToken 0", "345/0x1001"), "twelve");
-    EXPECT_EQ(listing("KeyToken 0"), "0x0159 dir\n");
+    EXPECT_EQ(listing("KeyToken 0"), "0x0159 (345) dir\n");
 }
 
 // Issue with the tool, typing the access code, then execute what it wrote:
@@ -100,7 +100,7 @@ TEST_F(E2eTest, IssuedCommandFilesAreCarriedOut)
 
     // Board 7 was created and deleted again on slot 0; board 5's data now
     // lives on board 9 on slot 0, and board 5 is gone from slot 1.
-    EXPECT_EQ(listing("KeyToken 0"), "0x0009 dir\n");
+    EXPECT_EQ(listing("KeyToken 0"), "0x0009 (9) dir\n");
     EXPECT_EQ(fileBytes("KeyToken 0", "9/0x1001"), data);
     EXPECT_EQ(listing("KeyToken 1"), "");
     const std::string log = logText();

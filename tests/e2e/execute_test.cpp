@@ -67,7 +67,7 @@ const std::vector<ExecutionCase> CASES = {
      "\tCreating file 0x1001 on slot 0\n" + closing(),
      "Created\n", RAN_OFF,
      [](E2eTest& t) {
-         EXPECT_EQ(t.listing(K0), "0x0007 dir\n");
+         EXPECT_EQ(t.listing(K0), "0x0007 (7) dir\n");
          EXPECT_EQ(t.listing(K0, "7"), "0x1001 340\n");
          EXPECT_EQ(t.fileBytes(K0, "7/0x1001"), std::string(340, '\0'));
      }},
@@ -95,7 +95,7 @@ const std::vector<ExecutionCase> CASES = {
      0, 0, 1,
      "", "", "",
      [](E2eTest& t) {
-         EXPECT_EQ(t.listing(K0), "0x0007 dir\n");
+         EXPECT_EQ(t.listing(K0), "0x0007 (7) dir\n");
          EXPECT_EQ(t.fileBytes(K0, "7/0x1001"), DATA);
      }},
 
@@ -111,7 +111,7 @@ const std::vector<ExecutionCase> CASES = {
          "Deleting file 0x1001 on board 7\nChecking of board 7\nDeleting board 7\n" + closing(),
      "", "",
      [](E2eTest& t) {
-         EXPECT_EQ(t.listing(K0), "0x0008 dir\n");
+         EXPECT_EQ(t.listing(K0), "0x0008 (8) dir\n");
          EXPECT_EQ(t.listing(K0, "8"), "0x1001 340\n");
          EXPECT_EQ(t.fileBytes(K0, "8/0x1001"), DATA);
      }},
@@ -142,7 +142,7 @@ const std::vector<ExecutionCase> CASES = {
          "Deleting file 0x1001 on board 7\nChecking of board 7\nDeleting board 7\n" + closing(),
      "Created\n", E9 + E9 + RAN_OFF + E9,
      [](E2eTest& t) {
-         EXPECT_EQ(t.listing(K0), "0x0009 dir\n");
+         EXPECT_EQ(t.listing(K0), "0x0009 (9) dir\n");
          EXPECT_EQ(t.fileBytes(K0, "9/0x1001"), DATA);
          EXPECT_EQ(t.listing(K1), "");
      }},
@@ -172,7 +172,7 @@ const std::vector<ExecutionCase> CASES = {
      "\tFile 4097 not found, terminating\n",
      "", E9,
      [](E2eTest& t) {
-         EXPECT_EQ(t.listing(K0), "0x0007 dir\n0x0008 dir\n");
+         EXPECT_EQ(t.listing(K0), "0x0007 (7) dir\n0x0008 (8) dir\n");
          EXPECT_EQ(t.fileBytes(K0, "8/0x1001"), OLD);
      }},
     {"MoveFromMissingBoard",
@@ -182,7 +182,7 @@ const std::vector<ExecutionCase> CASES = {
      },
      7, 8, 1, "Searching for board 7\n\tBoard 7 not found, terminating\n", "", RAN_OFF,
      [](E2eTest& t) {
-         EXPECT_EQ(t.listing(K0), "0x0008 dir\n");
+         EXPECT_EQ(t.listing(K0), "0x0008 (8) dir\n");
          EXPECT_EQ(t.fileBytes(K0, "8/0x1001"), OLD);
      }},
     {"MoveOfLongestDataFile",
@@ -196,7 +196,7 @@ const std::vector<ExecutionCase> CASES = {
          "Deleting file 0x1001 on board 7\nChecking of board 7\nDeleting board 7\n" + closing(),
      "Created\n", RAN_OFF,
      [](E2eTest& t) {
-         EXPECT_EQ(t.listing(K0), "0x0008 dir\n");
+         EXPECT_EQ(t.listing(K0), "0x0008 (8) dir\n");
          EXPECT_EQ(t.fileBytes(K0, "8/0x1001"), BIG);
      }},
     {"MoveFromBoardToItselfIsRefused",
@@ -206,7 +206,7 @@ const std::vector<ExecutionCase> CASES = {
      },
      7, 7, 1, "Board 7 is both source and target, terminating\n", "", "",
      [](E2eTest& t) {
-         EXPECT_EQ(t.listing(K0), "0x0007 dir\n");
+         EXPECT_EQ(t.listing(K0), "0x0007 (7) dir\n");
          EXPECT_EQ(t.fileBytes(K0, "7/0x1001"), DATA);
      }},
     {"MoveWithTargetCreateFailing",
@@ -266,7 +266,7 @@ const std::vector<ExecutionCase> CASES = {
      "Deleting board 7\n" + closing(),
      "", "",
      [](E2eTest& t) {
-         EXPECT_EQ(t.listing(K0), "0x0008 dir\n");
+         EXPECT_EQ(t.listing(K0), "0x0008 (8) dir\n");
          EXPECT_EQ(t.fileBytes(K0, "8/0x1001"), OLD);
      }},
     {"DeleteWithoutDataFile",
@@ -295,7 +295,7 @@ const std::vector<ExecutionCase> CASES = {
      7, 0, 1, "Deleting file 0x1001 on board 7\n!!!FATAL ERROR!!!: " + msg::NOT_FOUND + "\n", "",
      RAN_OFF + RAN_OFF,
      [](E2eTest& t) {
-         EXPECT_EQ(t.listing(K0), "0x0008 dir\n");
+         EXPECT_EQ(t.listing(K0), "0x0008 (8) dir\n");
          EXPECT_EQ(t.fileBytes(K0, "8/0x1001"), OLD);
      }},
 };

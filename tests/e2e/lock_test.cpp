@@ -1,6 +1,6 @@
 // The token lock across processes: while another process holds a token's
 // lock, boardtool waits for it, and gives up with the lock error when the
-// holder keeps it past the library's wait.
+// holder keeps it past the library's wait (SOFTTOKEN_LOCK_TIMEOUT_MS).
 #include <chrono>
 #include <thread>
 
@@ -71,16 +71,20 @@ TEST_F(LockTest, ExecutionWaitsForAnotherProcessToReleaseTheToken)
 TEST_F(LockTest, ExecutionGivesUpWhenTheHolderKeepsTheTokenTooLong)
 {
     addToken(K0);
-    holdLock(9000);
+    holdLock(4000);
 
+    // A short lock wait, so that the run gives up long before the holder
+    // lets go.
     const auto start = Clock::now();
-    const ProcessResult run = execute(0, 7);
+    const ProcessResult run = boardtool({commandFile(0, 7)}, "", {{"SOFTTOKEN_LOCK_TIMEOUT_MS", "500"}});
     const long waited = millisecondsSince(start);
 
-    // The library waits five seconds for the lock, then the search for the
-    // board ends the run with the lock error; the token is left alone.
+    // The library waits for the lock as long as configured, then the search
+    // for the board ends the run with the lock error; the token is left
+    // alone.
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_GE(waited, 4500);
+    EXPECT_GE(waited, 500);
+    EXPECT_LT(waited, 3500) << "the configured wait, not the default five seconds";
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, platformText(msg::errorLine(msg::LOCK_FAILED)));
     EXPECT_EQ(logText(), platformText(executionHeader() + decodedLine(0, 7) + "Searching for board 7\n" +

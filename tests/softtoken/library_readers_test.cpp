@@ -168,7 +168,7 @@ TEST_F(StoreTest, LogoutEndsTheRightToChange)
     EXPECT_EQ(rtLoginA(h, 2, "wrong"), 0u);
     EXPECT_EQ(rtCreateFolder(h, 2, TOOL_ATTRIBUTES, 3), 0u);
     closeReader(h);
-    EXPECT_EQ(cli({"ls", "KeyToken 0"}).out, "0x0001 dir\n");
+    EXPECT_EQ(cli({"ls", "KeyToken 0"}).out, "0x0001 (1) dir\n");
 }
 
 TEST_F(StoreTest, UnlockWithoutLockFailsAndLockTwiceIsHeld)

@@ -4,6 +4,7 @@
 #include "store_fixture.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,9 +36,15 @@ std::vector<std::string> linesOf(const std::string& text)
 
 class ProcessTest : public StoreTest {
 protected:
+    void TearDown() override
+    {
+        ::unsetenv("SOFTTOKEN_LOCK_TIMEOUT_MS");
+        StoreTest::TearDown();
+    }
     void SetUp() override
     {
         StoreTest::SetUp();
+        ::unsetenv("SOFTTOKEN_LOCK_TIMEOUT_MS");
         cli({"add", "KeyToken 0"});
         cli({"mkdir", "KeyToken 0", "7"});
         cli({"write", "KeyToken 0", "7/0x1001"}, 0, std::string(340, 'O'));
@@ -54,41 +61,72 @@ protected:
 
 TEST_F(ProcessTest, SecondLockerWaitsForTheHolderThenGetsTheLock)
 {
+    // A wait well beyond the holder's 800 ms: the lock is had in the end.
+    ::setenv("SOFTTOKEN_LOCK_TIMEOUT_MS", "4000", 1);
     pid_t holder = holdLock(800);
     auto start = Clock::now();
     RT_HANDLE h = rtOpenReaderA("KeyToken 0");
     ASSERT_NE(rtLock(h), 0u);
-    long waited = millisecondsSince(start);
-    EXPECT_GE(waited, 300) << "the lock was not held across processes";
-    EXPECT_LT(waited, 5000);
+    EXPECT_GE(millisecondsSince(start), 300) << "the lock was not held across processes";
     // While this process holds it, another one's change has to wait: the
-    // CLI gives up after 5 s, having changed nothing.
+    // CLI gives up after its (here short) wait, having changed nothing.
+    ::setenv("SOFTTOKEN_LOCK_TIMEOUT_MS", "300", 1);
+    start = Clock::now();
     ProcessResult blocked = cli({"mkdir", "KeyToken 0", "8"}, 1);
-    EXPECT_NE(blocked.err.find("locked"), std::string::npos) << blocked.err;
+    EXPECT_GE(millisecondsSince(start), 300);
+    EXPECT_EQ(blocked.err, "softtoken: the token in \"KeyToken 0\" is locked by another process\n");
     rtUnlock(h);
     rtCloseReader(h);
-    EXPECT_EQ(cli({"ls", "KeyToken 0"}).out, "0x0007 dir\n");
+    EXPECT_EQ(cli({"ls", "KeyToken 0"}).out, "0x0007 (7) dir\n");
     EXPECT_EQ(WEXITSTATUS(waitForProcess(holder)), 0);
 }
 
-TEST_F(ProcessTest, LockHeldLongerThanFiveSecondsMakesTheOtherFail)
+TEST_F(ProcessTest, LockHeldLongerThanTheWaitMakesTheOtherFail)
 {
-    pid_t holder = holdLock(7000);
+    // The configured wait, not the default five seconds: an upper bound of
+    // ten times the wait still tells the two apart.
+    ::setenv("SOFTTOKEN_LOCK_TIMEOUT_MS", "400", 1);
+    pid_t holder = holdLock(20000);
     auto start = Clock::now();
     RT_HANDLE h = rtOpenReaderA("KeyToken 0");
     EXPECT_EQ(rtLock(h), 0u);
     long waited = millisecondsSince(start);
-    EXPECT_GE(waited, 4900);
-    EXPECT_LT(waited, 6500);
+    EXPECT_GE(waited, 400);
+    EXPECT_LT(waited, 4000);
     rtCloseReader(h);
     ::kill(holder, SIGKILL);
     waitForProcess(holder);
-    // The killed holder's lock ended with its process.
+    // The killed holder's lock ended with its process: no wait at all now,
+    // even with the longest wait configured.
+    ::setenv("SOFTTOKEN_LOCK_TIMEOUT_MS", "600000", 1);
     h = rtOpenReaderA("KeyToken 0");
-    start = Clock::now();
     EXPECT_NE(rtLock(h), 0u);
-    EXPECT_LT(millisecondsSince(start), 1000);
     rtCloseReader(h);
+}
+
+TEST_F(ProcessTest, LockFileThatCannotBeCreatedFailsTheLockWithTheReasonTraced)
+{
+    // token-1.lock a folder: no process holds the lock, it cannot be taken.
+    ::unlink((dir + "/token-1.lock").c_str());
+    ASSERT_EQ(::mkdir((dir + "/token-1.lock").c_str(), 0755), 0);
+    std::string trace = root + "/trace.txt";
+    ::setenv("SOFTTOKEN_TRACE", trace.c_str(), 1);
+    auto start = Clock::now();
+    RT_HANDLE h = rtOpenReaderA("KeyToken 0");
+    EXPECT_EQ(rtLock(h), 0u);
+    EXPECT_LT(millisecondsSince(start), 3000) << "no wait for a lock nobody holds";
+    std::uint32_t code = 0;
+    rtGetLastError(&code);
+    EXPECT_EQ(code, 9u);
+    rtCloseReader(h);
+    ::unsetenv("SOFTTOKEN_TRACE");
+    auto lines = linesOf(readFileBytes(trace));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "rtLock(" + std::to_string(h) + ") = 0 (cannot open lock file " + dir +
+                            "/token-1.lock: Is a directory)");
+    // The CLI names the file and the reason, never another process.
+    ProcessResult blocked = cli({"mkdir", "KeyToken 0", "8"}, 1);
+    EXPECT_EQ(blocked.err, "softtoken: cannot open lock file " + dir + "/token-1.lock: Is a directory\n");
 }
 
 TEST_F(ProcessTest, AbortFaultEndsTheProcessBeforeTheUpdateTakesEffect)

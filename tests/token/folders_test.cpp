@@ -27,14 +27,14 @@ TEST_F(Folders, CreateFolderMakesANewBoardAndLeavesAnExistingOneAlone)
     EXPECT_TRUE(created.leaks.empty());
     EXPECT_EQ(created.calls,
               concat({OPEN_CALLS, {"rtSelectByPath", "rtSelectMF", "rtCreateFolder"}, CLOSE_CALLS}));
-    EXPECT_EQ(ls(), "0x0007 dir\n");
+    EXPECT_EQ(ls(), "0x0007 (7) dir\n");
 
     softtoken({"write", "KeyToken 0", "7/0x1001"}, "keep");
     DriverRun existing = drive({"mkdir", "7", "0"});
     EXPECT_EQ(existing.out, "Directory exist\nmkdir 1\n");
     EXPECT_EQ(existing.err, "");
     EXPECT_EQ(existing.calls, concat({OPEN_CALLS, {"rtSelectByPath"}, CLOSE_CALLS}));
-    EXPECT_EQ(ls(), "0x0007 dir\n");
+    EXPECT_EQ(ls(), "0x0007 (7) dir\n");
     EXPECT_EQ(ls("7"), "0x1001 4\n");
 
     // A folder inside a board selects the board as its parent.
@@ -168,7 +168,7 @@ TEST_F(Folders, DeleteObjectRemovesFilesAndEmptyFolders)
 
     // The library refuses a folder that still has children.
     expectRaised(drive({"delete", "7", "0"}), 12, MSG_DELETE_FAILED);
-    EXPECT_EQ(ls(), "0x0007 dir\n");
+    EXPECT_EQ(ls(), "0x0007 (7) dir\n");
 
     softtoken({"rm", "KeyToken 0", "7/2"});
     EXPECT_EQ(drive({"delete", "7", "0"}).out, "delete 1\n");

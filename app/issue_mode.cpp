@@ -1,6 +1,8 @@
 // Command-file issuing: checks the two board numbers and the access code,
 // then writes the command file that carries the pair.
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,20 +21,33 @@
 
 namespace {
 
-constexpr unsigned long BOARD_LIMIT = 10000;
+constexpr unsigned long long BOARD_LIMIT = 10000;
 
 // Reads a board number as "%u" would: leading blanks, an optional sign,
 // then decimal digits; whatever follows them is ignored. Returns nothing
-// when no digit is there or the value is 10000 or more.
+// when no digit is there, the value is 10000 or more, or a minus sign
+// stands before anything but zero ("-0" is 0). The digits are read in 64
+// bits on every platform and never negated, so that a minus sign cannot
+// wrap around into a board number, whatever the width of unsigned long.
 std::optional<std::uint32_t> parseBoard(const char* text)
 {
     if (text == nullptr) {
         return std::nullopt;
     }
-    char* end = nullptr;
+    const char* digits = text;
+    while (std::isspace(static_cast<unsigned char>(*digits)) != 0) {
+        ++digits;
+    }
+    const bool negative = *digits == '-';
+    if (*digits == '-' || *digits == '+') {
+        ++digits;
+    }
+    if (std::isdigit(static_cast<unsigned char>(*digits)) == 0) {
+        return std::nullopt;
+    }
     errno = 0;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (end == text || errno == ERANGE || value >= BOARD_LIMIT) {
+    const unsigned long long value = std::strtoull(digits, nullptr, 10);
+    if (errno == ERANGE || value >= BOARD_LIMIT || (negative && value != 0)) {
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);

@@ -48,6 +48,16 @@ const IssueCase ISSUE_CASES[] = {
     {"from empty", "", "5", CODE + "\n", 1, "", "", {}},
     {"negative wraps above 9999", "-1", "5", CODE + "\n", 1, "", "", {}},
     {"huge number", "99999999999999999999", "5", CODE + "\n", 1, "", "", {}},
+    // A minus sign never turns into a board, whatever the width of long:
+    // negated in 32 or 64 bits, these would wrap around to 1.
+    {"minus 2 to the 32 less 1", "-4294967295", "5", CODE + "\n", 1, "", "", {}},
+    {"minus 2 to the 64 less 1", "5", "-18446744073709551615", CODE + "\n", 1, "", "", {}},
+    {"minus 2 to the 64 plus 1", "-18446744073709551617", "5", CODE + "\n", 1, "", "", {}},
+    {"minus one board", "-12", "5", CODE + "\n", 1, "", "", {}},
+    {"wraps in 32 bits", "4294967297", "5", CODE + "\n", 1, "", "", {}},
+    {"sign alone", "-", "5", CODE + "\n", 1, "", "", {}},
+    {"blank after sign", "- 5", "7", CODE + "\n", 1, "", "", {}},
+    {"two signs", "--0", "7", CODE + "\n", 1, "", "", {}},
     // Texts naming another folder or a drive.
     {"slash", "12/../x", "5", CODE + "\n", 1, "", "", {}},
     {"backslash", "7", "12\\x", CODE + "\n", 1, "", "", {}},
@@ -77,6 +87,12 @@ const IssueCase ISSUE_CASES[] = {
      " 12to345.rtn", {12, 345}},
     {"zero and zero", "0", "0", CODE + "\n", 0, "fromBoard=0, toBoard=0\n" + stars(5),
      "create0.rtn", {0, 0}},
+    {"minus zero", "-0", "5", CODE + "\n", 0, "fromBoard=0, toBoard=5\n" + stars(5),
+     "create5.rtn", {0, 5}},
+    {"minus zeros to zero", "34", " -000", CODE + "\n", 0, "fromBoard=34, toBoard=0\n" + stars(5),
+     "delete34.rtn", {34, 0}},
+    {"plus sign", "+7", "+0012", CODE + "\n", 0, "fromBoard=7, toBoard=12\n" + stars(5),
+     "+7to+0012.rtn", {7, 12}},
 };
 
 class IssueOutcome : public ToolFolder, public testing::WithParamInterface<IssueCase> {};

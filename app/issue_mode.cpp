@@ -7,10 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "app/access_code.h"
 #include "app/console_keys.h"
@@ -73,29 +71,27 @@ bool hasControlCharacter(const char* text)
     return false;
 }
 
-// Writes the body to a temporary file beside the target and renames it
-// into place once it is written and closed, so that the target is either
-// the complete new file or left as it was. Returns false on any failure,
-// with the temporary file removed.
-bool replaceCommandFile(const std::string& name, std::uint32_t fromBoard, std::uint32_t toBoard,
-                        FillerGenerator& generator)
+// Opens the command file itself for writing, creating it or emptying the
+// one there, and writes the body. Every result is checked; when anything
+// fails after the open, the partial file is removed by its name. No
+// temporary file: a link to an existing command file keeps pointing at it,
+// its mode stays, and a folder that only lets the file be written will do.
+// A failed write leaves no file where an existing one was emptied; a
+// command file is cheap to issue again, and a short one is refused by the
+// reader as "Bad file format!!!".
+bool writeCommandFileNamed(const std::string& name, std::uint32_t fromBoard,
+                           std::uint32_t toBoard, FillerGenerator& generator)
 {
-    const std::string temporary = "~" + name + ".tmp";
-    std::remove(temporary.c_str());
-    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    std::FILE* file = std::fopen(name.c_str(), "w");
     if (file == nullptr) {
         return false;
     }
     bool written = writeCommandFile(file, fromBoard, toBoard, generator);
-    written = std::fflush(file) == 0 && written && std::ferror(file) == 0;
+    written = std::fflush(file) == 0 && written;
+    written = std::ferror(file) == 0 && written;
     written = std::fclose(file) == 0 && written;
-    if (written) {
-        std::error_code error;
-        std::filesystem::rename(temporary, name, error);
-        written = !error;
-    }
     if (!written) {
-        std::remove(temporary.c_str());
+        std::remove(name.c_str());
     }
     return written;
 }
@@ -132,5 +128,5 @@ int issueCommandFile(WorkingObjects& objects, const char* fromText, const char* 
 
     objects.commandFileName.clear();
     objects.commandFileName = buildCommandFileName(*fromBoard, *toBoard, fromText, toText);
-    return replaceCommandFile(objects.commandFileName, *fromBoard, *toBoard, generator) ? 0 : 1;
+    return writeCommandFileNamed(objects.commandFileName, *fromBoard, *toBoard, generator) ? 0 : 1;
 }

@@ -258,7 +258,10 @@ TEST_F(ToolFolder, HardLinkSeesTheNewBody)
     const std::string body = file("create5.rtn");
     EXPECT_EQ(body.size(), 48u);
     EXPECT_EQ(file("link.rtn"), body);
+#ifndef _WIN32
+    // Wine reports one link for every file; the bodies above tell there.
     EXPECT_EQ(std::filesystem::hard_link_count(folder_ + "/create5.rtn"), 2u);
+#endif
 }
 
 #ifndef _WIN32

@@ -15,7 +15,8 @@
 // and then runs on what the first left.
 //
 // This is the tool's one lock beside the token lock, its one look at the
-// environment (XDG_RUNTIME_DIR, for where the lock file lives) and its one
+// environment (XDG_RUNTIME_DIR or the temporary folder, for where the lock
+// file lives) and its one
 // file that outlives a run besides the log and the command files (the
 // lock file stays). The data loss above is what they buy off.
 //

@@ -16,9 +16,9 @@
 //
 // This is the tool's one lock beside the token lock, its one look at the
 // environment (XDG_RUNTIME_DIR or the temporary folder, for where the lock
-// file lives) and its one
-// file that outlives a run besides the log and the command files (the
-// lock file stays). The data loss above is what they buy off.
+// file lives) and its one file that outlives a run besides the log and the
+// command files (the lock file stays). The data loss above is what they
+// buy off.
 //
 // Windows: a named mutex in the global namespace, open to every user of the
 // machine (the tokens are shared by all its users and sessions); a mutex

@@ -7,6 +7,7 @@
 
 #include "app/modes.h"
 #include "app/remove_board.h"
+#include "app/run_lock.h"
 #include "cmdfile/command_file.h"
 #include "log/log.h"
 #include "token/board_ops.h"
@@ -195,6 +196,10 @@ int carryOut(WorkingObjects& objects, const BoardPair& pair)
 
 int executeCommandFile(WorkingObjects& objects, const char* commandFilePath)
 {
+    // Held from before the header to after the last log line, on every way
+    // out: neither the token changes nor the log lines of two executions
+    // interleave.
+    const runLockGuard runLock;
     logLine(HEADER, 1);
     objects.commandFileName = commandFilePath;
     const std::optional<BoardPair> pair = readCommandFile(objects.commandFileName);

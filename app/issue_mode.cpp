@@ -1,14 +1,14 @@
 // Command-file issuing: checks the two board numbers and the access code,
 // then writes the command file that carries the pair.
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "app/access_code.h"
 #include "app/console_keys.h"
@@ -19,20 +19,33 @@
 
 namespace {
 
-constexpr unsigned long BOARD_LIMIT = 10000;
+constexpr unsigned long long BOARD_LIMIT = 10000;
 
 // Reads a board number as "%u" would: leading blanks, an optional sign,
 // then decimal digits; whatever follows them is ignored. Returns nothing
-// when no digit is there or the value is 10000 or more.
+// when no digit is there, the value is 10000 or more, or a minus sign
+// stands before anything but zero ("-0" is 0). The digits are read in 64
+// bits on every platform and never negated, so that a minus sign cannot
+// wrap around into a board number, whatever the width of unsigned long.
 std::optional<std::uint32_t> parseBoard(const char* text)
 {
     if (text == nullptr) {
         return std::nullopt;
     }
-    char* end = nullptr;
+    const char* digits = text;
+    while (std::isspace(static_cast<unsigned char>(*digits)) != 0) {
+        ++digits;
+    }
+    const bool negative = *digits == '-';
+    if (*digits == '-' || *digits == '+') {
+        ++digits;
+    }
+    if (std::isdigit(static_cast<unsigned char>(*digits)) == 0) {
+        return std::nullopt;
+    }
     errno = 0;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (end == text || errno == ERANGE || value >= BOARD_LIMIT) {
+    const unsigned long long value = std::strtoull(digits, nullptr, 10);
+    if (errno == ERANGE || value >= BOARD_LIMIT || (negative && value != 0)) {
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);
@@ -58,29 +71,27 @@ bool hasControlCharacter(const char* text)
     return false;
 }
 
-// Writes the body to a temporary file beside the target and renames it
-// into place once it is written and closed, so that the target is either
-// the complete new file or left as it was. Returns false on any failure,
-// with the temporary file removed.
-bool replaceCommandFile(const std::string& name, std::uint32_t fromBoard, std::uint32_t toBoard,
-                        FillerGenerator& generator)
+// Opens the command file itself for writing, creating it or emptying the
+// one there, and writes the body. Every result is checked; when anything
+// fails after the open, the partial file is removed by its name. No
+// temporary file: a link to an existing command file keeps pointing at it,
+// its mode stays, and a folder that only lets the file be written will do.
+// A failed write leaves no file where an existing one was emptied; a
+// command file is cheap to issue again, and a short one is refused by the
+// reader as "Bad file format!!!".
+bool writeCommandFileNamed(const std::string& name, std::uint32_t fromBoard,
+                           std::uint32_t toBoard, FillerGenerator& generator)
 {
-    const std::string temporary = "~" + name + ".tmp";
-    std::remove(temporary.c_str());
-    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    std::FILE* file = std::fopen(name.c_str(), "w");
     if (file == nullptr) {
         return false;
     }
     bool written = writeCommandFile(file, fromBoard, toBoard, generator);
-    written = std::fflush(file) == 0 && written && std::ferror(file) == 0;
+    written = std::fflush(file) == 0 && written;
+    written = std::ferror(file) == 0 && written;
     written = std::fclose(file) == 0 && written;
-    if (written) {
-        std::error_code error;
-        std::filesystem::rename(temporary, name, error);
-        written = !error;
-    }
     if (!written) {
-        std::remove(temporary.c_str());
+        std::remove(name.c_str());
     }
     return written;
 }
@@ -117,5 +128,5 @@ int issueCommandFile(WorkingObjects& objects, const char* fromText, const char* 
 
     objects.commandFileName.clear();
     objects.commandFileName = buildCommandFileName(*fromBoard, *toBoard, fromText, toText);
-    return replaceCommandFile(objects.commandFileName, *fromBoard, *toBoard, generator) ? 0 : 1;
+    return writeCommandFileNamed(objects.commandFileName, *fromBoard, *toBoard, generator) ? 0 : 1;
 }

@@ -37,13 +37,13 @@ if (( ${#missing[@]} > 0 )); then
   fi
 fi
 
-# CMake 3.21 or newer.
+# CMake 3.22 or newer.
 version=$(cmake --version | head -n 1 | sed 's/[^0-9.]*\([0-9.]*\).*/\1/')
 major=${version%%.*}
 minor=${version#*.}
 minor=${minor%%.*}
-if (( major < 3 || (major == 3 && minor < 21) )); then
-  echo "CMake $version is too old: 3.21 or newer is needed." >&2
+if (( major < 3 || (major == 3 && minor < 22) )); then
+  echo "CMake $version is too old: 3.22 or newer is needed." >&2
   exit 1
 fi
 echo "Prerequisites present (cmake $version)."

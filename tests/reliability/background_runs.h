@@ -12,12 +12,13 @@
 
 struct BackgroundRun {
     pid_t pid = 0;
-    std::string workDir; // standard output and error go to out.txt and err.txt here
+    std::string outputDir; // standard output and error go to out.txt and err.txt here
 };
 
-// Starts argv in workDir with the extra environment; does not wait.
+// Starts argv in workDir with the extra environment; does not wait. Its
+// standard output and error go to outputDir, by default workDir.
 BackgroundRun startInBackground(const std::vector<std::string>& argv, const std::string& workDir,
-                                const Environment& env);
+                                const Environment& env, const std::string& outputDir = "");
 
 // Waits for every run for up to `seconds` in all; runs still going then are
 // killed and reported with signal SIGKILL. Results are in the runs' order.

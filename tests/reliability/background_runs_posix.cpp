@@ -15,8 +15,9 @@
 extern char** environ;
 
 BackgroundRun startInBackground(const std::vector<std::string>& argv, const std::string& workDir,
-                                const Environment& env)
+                                const Environment& env, const std::string& outputDir)
 {
+    const std::string output = outputDir.empty() ? workDir : outputDir;
     std::vector<std::string> envTexts;
     // The extra variables replace those of the same name.
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -47,9 +48,9 @@ BackgroundRun startInBackground(const std::vector<std::string>& argv, const std:
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (workDir + "/out.txt").c_str(),
+    posix_spawn_file_actions_addopen(&actions, 1, (output + "/out.txt").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (workDir + "/err.txt").c_str(),
+    posix_spawn_file_actions_addopen(&actions, 2, (output + "/err.txt").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // The child inherits the working folder; the test's own thread is the
     // only one, so changing it around the spawn is safe.
@@ -63,7 +64,7 @@ BackgroundRun startInBackground(const std::vector<std::string>& argv, const std:
     if (rc != 0) {
         throw std::runtime_error("cannot start " + args.at(0) + ": " + std::strerror(rc));
     }
-    return {pid, workDir};
+    return {pid, output};
 }
 
 std::vector<ProcessResult> waitForAll(const std::vector<BackgroundRun>& runs, int seconds)
@@ -91,8 +92,8 @@ std::vector<ProcessResult> waitForAll(const std::vector<BackgroundRun>& runs, in
             } else if (WIFSIGNALED(status)) {
                 results[i].signal = WTERMSIG(status);
             }
-            results[i].out = readFileBytes(runs[i].workDir + "/out.txt");
-            results[i].err = readFileBytes(runs[i].workDir + "/err.txt");
+            results[i].out = readFileBytes(runs[i].outputDir + "/out.txt");
+            results[i].err = readFileBytes(runs[i].outputDir + "/err.txt");
             done[i] = true;
             --left;
         }

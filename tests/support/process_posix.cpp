@@ -19,6 +19,24 @@ extern char** environ;
 
 namespace {
 
+// Each test process gets a runtime folder of its own (XDG_RUNTIME_DIR,
+// inherited by every program it starts). boardtool keeps its run lock
+// there: the runs of one test still exclude each other, but never wait for
+// another test's runs, some of which hold a token lock for seconds.
+struct OwnRuntimeFolder {
+    OwnRuntimeFolder()
+        : path(makeTempDir("runtime"))
+    {
+        setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+    }
+    ~OwnRuntimeFolder() { removeTree(path); }
+    OwnRuntimeFolder(const OwnRuntimeFolder&) = delete;
+    OwnRuntimeFolder& operator=(const OwnRuntimeFolder&) = delete;
+
+    std::string path;
+};
+const OwnRuntimeFolder ownRuntimeFolder;
+
 std::vector<char*> toCStrings(std::vector<std::string>& texts)
 {
     std::vector<char*> pointers;

@@ -11,6 +11,7 @@
 #include "faults_format.h"
 #include "store_format.h"
 #include "store_model.h"
+#include "store_text.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The commands on readers: add, remove, list and info.
 #include "cli_commands.h"
 #include "cli_support.h"
+#include "store_text.h"
 
 #include <cstdio>
 #include <memory>
@@ -50,7 +51,7 @@ CommandRun defineAdd(CLI::App& command)
         }
         for (auto [option, text, pin] : {std::tuple{pin1, &o->pin1, &token.pin1}, std::tuple{pin2, &o->pin2, &token.pin2}}) {
             if (option->count() > 0) {
-                if (text->size() > MAX_PIN_LENGTH || !printableText(*text)) {
+                if (text->size() > MAX_PIN_LENGTH || !isPrintable(*text)) {
                     usageError(option->get_name() + ": at most " + std::to_string(MAX_PIN_LENGTH) +
                                " printable characters");
                 }

@@ -1,5 +1,7 @@
 #include "cli_support.h"
 
+#include "store_text.h"
+
 namespace softtoken {
 
 void usageError(const std::string& what)
@@ -35,21 +37,11 @@ CLI::Validator idPathText()
         "PATH");
 }
 
-bool printableText(const std::string& text)
-{
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            return false;
-        }
-    }
-    return true;
-}
-
 CLI::Validator readerNameText()
 {
     return CLI::Validator(
         [](std::string& text) -> std::string {
-            if (text.empty() || text.size() > MAX_READER_NAME || !printableText(text)) {
+            if (text.empty() || text.size() > MAX_READER_NAME || !isPrintable(text)) {
                 return "bad reader name: 1 to " + std::to_string(MAX_READER_NAME) + " printable characters";
             }
             return {};

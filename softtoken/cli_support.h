@@ -25,7 +25,6 @@ CLI::Validator numberIn(const std::string& what, std::uint64_t max);
 CLI::Validator idPathText();
 // Checks a reader name: 1 to 255 printable characters.
 CLI::Validator readerNameText();
-bool printableText(const std::string& text);
 
 // The value a numberIn-checked option holds.
 std::uint64_t numberValue(const std::string& text);

@@ -1,6 +1,8 @@
 #include "faults_format.h"
 
 #include "store_format.h"
+#include "store_model.h"
+#include "store_text.h"
 
 namespace softtoken {
 
@@ -35,27 +37,20 @@ bool reportsCount(std::string_view name)
     return name == "rtReadFile" || name == "rtUpdateFile";
 }
 
-namespace {
-[[noreturn]] void damaged(const std::string& what, std::size_t line)
-{
-    throw StoreError("damaged faults file: " + what + " (line " + std::to_string(line + 1) + ")");
-}
-} // namespace
-
 FaultList parseFaultsFile(std::string_view bytes)
 {
-    if (bytes.size() > 1024 * 1024) {
-        damaged("file too large", 0);
+    if (bytes.size() > MAX_FAULTS_FILE) {
+        damaged("faults", "file too large", 0);
     }
     auto lines = splitLines(bytes, MAX_FAULTS + 8);
     if (lines.empty() || lines[0] != "softtoken-faults " + std::to_string(STORE_FORMAT_VERSION)) {
-        damaged("not a version " + std::to_string(STORE_FORMAT_VERSION) + " faults file", 0);
+        damaged("faults", "not a version " + std::to_string(STORE_FORMAT_VERSION) + " faults file", 0);
     }
     FaultList list;
     bool sawEnd = false;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         if (sawEnd) {
-            damaged("text after \"end\"", i);
+            damaged("faults", "text after \"end\"", i);
         }
         auto [word, rest] = splitWord(lines[i]);
         try {
@@ -68,7 +63,7 @@ FaultList parseFaultsFile(std::string_view bytes)
                 fault.serial = parseNumber(std::string(serial), UINT64_MAX);
                 auto [call, r2] = splitWord(r1);
                 if (!isLibraryFunction(call)) {
-                    damaged("unknown function", i);
+                    damaged("faults", "unknown function", i);
                 }
                 fault.call = std::string(call);
                 auto [when, r3] = splitWord(r2);
@@ -76,28 +71,28 @@ FaultList parseFaultsFile(std::string_view bytes)
                     auto [k, r4] = splitWord(r3);
                     fault.nth = static_cast<std::uint32_t>(parseNumber(std::string(k), 0xFFFFFFFFu));
                     if (fault.nth == 0) {
-                        damaged("nth 0", i);
+                        damaged("faults", "nth 0", i);
                     }
                     r3 = r4;
                 } else if (when != "every") {
-                    damaged("expected \"every\" or \"nth\"", i);
+                    damaged("faults", "expected \"every\" or \"nth\"", i);
                 }
                 auto [action, r5] = splitWord(r3);
                 if (action == "count") {
                     if (!reportsCount(fault.call)) {
-                        damaged("count for a function without an out-count", i);
+                        damaged("faults", "count for a function without an out-count", i);
                     }
                     auto [n, r6] = splitWord(r5);
                     fault.count = static_cast<std::uint32_t>(parseNumber(std::string(n), 0xFFFFFFFFu));
                     r5 = r6;
                 } else if (action != "fail" && action != "abort") {
-                    damaged("expected \"fail\", \"abort\" or \"count\"", i);
+                    damaged("faults", "expected \"fail\", \"abort\" or \"count\"", i);
                 }
                 fault.abort = action == "abort";
                 if (!r5.empty()) {
                     auto [tag, name] = splitWord(r5);
                     if (tag != "reader" || name.empty() || name.size() > MAX_READER_NAME) {
-                        damaged("bad reader", i);
+                        damaged("faults", "bad reader", i);
                     }
                     fault.reader = std::string(name);
                 }
@@ -105,18 +100,18 @@ FaultList parseFaultsFile(std::string_view bytes)
             } else if (word == "end" && rest.empty()) {
                 sawEnd = true;
             } else {
-                damaged("unknown line", i);
+                damaged("faults", "unknown line", i);
             }
         } catch (const StoreError& e) {
             std::string what = e.what();
             if (what.rfind("damaged", 0) == 0) {
                 throw;
             }
-            damaged(what, i);
+            damaged("faults", what, i);
         }
     }
     if (!sawEnd) {
-        damaged("incomplete file", lines.size());
+        damaged("faults", "incomplete file", lines.size());
     }
     // New faults take their serials from next-serial, so every serial in
     // the file must lie below it, wherever the next-serial line stands (or
@@ -124,7 +119,7 @@ FaultList parseFaultsFile(std::string_view bytes)
     // later would share a serial, and so a call count, with an old one.
     for (const auto& fault : list.faults) {
         if (fault.serial >= list.nextSerial) {
-            damaged("serial not below next-serial", 0);
+            damaged("faults", "serial not below next-serial", 0);
         }
     }
     return list;

@@ -3,6 +3,7 @@
 #ifndef SOFTTOKEN_FAULTS_FORMAT_H
 #define SOFTTOKEN_FAULTS_FORMAT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ struct FaultList {
 };
 
 inline constexpr std::size_t MAX_FAULTS = 256;
+// The largest faults file the parser reads; larger ones are damaged.
+inline constexpr std::size_t MAX_FAULTS_FILE = 1024 * 1024;
 
 // The 27 library functions, in declaration order.
 const std::vector<std::string>& libraryFunctionNames();

@@ -61,7 +61,7 @@ Token loadToken(const std::string& dir, const std::string& key)
 FaultList loadFaults(const std::string& dir)
 {
     auto path = faultsFilePath(dir);
-    auto bytes = readWholeFile(path, 1024 * 1024);
+    auto bytes = readWholeFile(path, MAX_FAULTS_FILE);
     if (!bytes) {
         return {};
     }

@@ -17,7 +17,7 @@ namespace softtoken {
 // lists unplugged readers too, and still reads version 1.
 inline constexpr int STORE_FORMAT_VERSION = 1;
 inline constexpr int READERS_FORMAT_VERSION = 2;
-// The largest store file any parser reads; larger ones are damaged.
+// The largest readers or token file the parsers read; larger ones are damaged.
 inline constexpr std::size_t MAX_STORE_FILE = 2 * MAX_MEMORY + 1024 * 1024;
 
 ReaderList parseReadersFile(std::string_view bytes);
@@ -25,15 +25,6 @@ std::string formatReadersFile(const ReaderList& list);
 
 Token parseTokenFile(std::string_view bytes);
 std::string formatTokenFile(const Token& token);
-
-std::string toHex(std::string_view bytes);
-std::string fromHex(std::string_view hex); // throws StoreError
-
-// Splits into lines at '\n' (a '\r' before it is dropped). Throws when a
-// line holds a NUL or when there are more than `maxLines`.
-std::vector<std::string_view> splitLines(std::string_view bytes, std::size_t maxLines);
-// First word of a line and the rest after one blank.
-std::pair<std::string_view, std::string_view> splitWord(std::string_view line);
 
 } // namespace softtoken
 

@@ -1,7 +1,7 @@
 // File-control parameters and the last error.
 #include "api_call.h"
 
-#include "../token/tokenapi.h"
+#include "tokenapi.h"
 
 using namespace softtoken;
 

@@ -2,7 +2,7 @@
 #include "api_call.h"
 #include "store_access.h"
 
-#include "../token/tokenapi.h"
+#include "tokenapi.h"
 
 #include <cstring>
 

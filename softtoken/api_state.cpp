@@ -1,7 +1,8 @@
 #include "api_state.h"
 
 #include "store_access.h"
-#include "store_format.h"
+
+#include <utility>
 
 namespace softtoken {
 
@@ -23,50 +24,57 @@ std::uint32_t newHandle(LibraryState& state)
     }
 }
 
+namespace {
+
+// The cached value of one store file under `key`, loaded afresh by `load`
+// when the file's signature changed. A failed load leaves no entry behind.
+template <class T, class Load>
+const T& cachedFile(std::unordered_map<std::string, Cached<T>>& cache, const std::string& key,
+                    const FileSignature& signature, Load load)
+{
+    auto found = cache.find(key);
+    if (found != cache.end() && found->second.signature == signature) {
+        return found->second.value;
+    }
+    cache.erase(key);
+    T value = load();
+    auto& entry = cache[key];
+    entry.signature = signature;
+    entry.value = std::move(value);
+    return entry.value;
+}
+
+// The entry of an open handle, or "unknown WHAT handle".
+template <class T>
+T& handleEntry(std::unordered_map<std::uint32_t, T>& table, std::uint32_t handle, const char* what)
+{
+    auto found = table.find(handle);
+    if (found == table.end()) {
+        throw StoreError(std::string("unknown ") + what + " handle", ERROR_BAD_HANDLE);
+    }
+    return found->second;
+}
+
+} // namespace
+
 const ReaderList& cachedReaders(LibraryState& state, const std::string& dir)
 {
     auto signature = fileSignature(readersFilePath(dir));
-    auto found = state.readersCache.find(dir);
-    if (found != state.readersCache.end() && found->second.signature == signature) {
-        return found->second.value;
-    }
-    state.readersCache.erase(dir);
-    ReaderList list = signature.exists ? loadReaders(dir) : ReaderList{};
-    auto& entry = state.readersCache[dir];
-    entry.signature = signature;
-    entry.value = std::move(list);
-    return entry.value;
+    return cachedFile(state.readersCache, dir, signature,
+                      [&] { return signature.exists ? loadReaders(dir) : ReaderList{}; });
 }
 
 const Token& cachedToken(LibraryState& state, const std::string& dir, const std::string& key)
 {
     auto path = tokenFilePath(dir, key);
-    auto signature = fileSignature(path);
-    auto found = state.tokenCache.find(path);
-    if (found != state.tokenCache.end() && found->second.signature == signature) {
-        return found->second.value;
-    }
-    state.tokenCache.erase(path);
-    Token token = loadToken(dir, key);
-    auto& entry = state.tokenCache[path];
-    entry.signature = signature;
-    entry.value = std::move(token);
-    return entry.value;
+    return cachedFile(state.tokenCache, path, fileSignature(path), [&] { return loadToken(dir, key); });
 }
 
 const FaultList& cachedFaults(LibraryState& state, const std::string& dir)
 {
     auto signature = fileSignature(faultsFilePath(dir));
-    auto found = state.faultsCache.find(dir);
-    if (found != state.faultsCache.end() && found->second.signature == signature) {
-        return found->second.value;
-    }
-    state.faultsCache.erase(dir);
-    FaultList list = signature.exists ? loadFaults(dir) : FaultList{};
-    auto& entry = state.faultsCache[dir];
-    entry.signature = signature;
-    entry.value = std::move(list);
-    return entry.value;
+    return cachedFile(state.faultsCache, dir, signature,
+                      [&] { return signature.exists ? loadFaults(dir) : FaultList{}; });
 }
 
 void storeToken(LibraryState& state, const std::string& dir, const std::string& key, const Token& token)
@@ -81,11 +89,7 @@ void storeToken(LibraryState& state, const std::string& dir, const std::string& 
 
 ReaderState& anyReaderOf(LibraryState& state, std::uint32_t handle)
 {
-    auto found = state.readers.find(handle);
-    if (found == state.readers.end()) {
-        throw StoreError("unknown reader handle", ERROR_BAD_HANDLE);
-    }
-    return found->second;
+    return handleEntry(state.readers, handle, "reader");
 }
 
 ReaderState& readerOf(LibraryState& state, std::uint32_t handle)
@@ -105,20 +109,12 @@ ReaderState& readerOf(LibraryState& state, std::uint32_t handle)
 
 EnumerationState& enumerationOf(LibraryState& state, std::uint32_t handle)
 {
-    auto found = state.enumerations.find(handle);
-    if (found == state.enumerations.end()) {
-        throw StoreError("unknown enumeration handle", ERROR_BAD_HANDLE);
-    }
-    return found->second;
+    return handleEntry(state.enumerations, handle, "enumeration");
 }
 
 FcpState& fcpOf(LibraryState& state, std::uint32_t handle)
 {
-    auto found = state.fcps.find(handle);
-    if (found == state.fcps.end()) {
-        throw StoreError("unknown FCP handle", ERROR_BAD_HANDLE);
-    }
-    return found->second;
+    return handleEntry(state.fcps, handle, "FCP");
 }
 
 FcpState* optionalFcp(LibraryState& state, std::uint32_t handle)

@@ -17,27 +17,6 @@
 
 namespace softtoken {
 
-// Codes that rtGetLastError reports after a failed call.
-enum LastError : std::uint32_t {
-    ERROR_NONE = 0,
-    ERROR_BAD_HANDLE = 1,
-    ERROR_BAD_ARGUMENT = 2,
-    ERROR_NOT_FOUND = 3,
-    ERROR_EXISTS = 4,
-    ERROR_NO_MEMORY = 5,
-    ERROR_NOT_LOGGED_IN = 6,
-    ERROR_WRONG_PIN = 7,
-    ERROR_LOCK_TIMEOUT = 8,
-    ERROR_STORE = 9, // damaged store or an I/O failure
-    ERROR_INJECTED = 10,
-    ERROR_WRONG_KIND = 11, // a file where a folder is needed, or the reverse
-    ERROR_OUT_OF_BOUNDS = 12,
-    ERROR_NOT_EMPTY = 13,
-    ERROR_NO_TOKEN = 14,
-    ERROR_BUFFER_TOO_SMALL = 15,
-    ERROR_NOT_LOCKED = 16,
-};
-
 struct EnumerationState {
     std::string dir;
     std::vector<std::string> names;

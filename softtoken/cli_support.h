@@ -52,10 +52,9 @@ template <class Change>
 void changeToken(const std::string& dir, const std::string& name, Change change)
 {
     std::string key = readerWithToken(dir, name).tokenKey;
-    FileLock lock = lockOrFail(tokenLockPath(dir, key), "the token in \"" + name + "\"");
-    Token token = loadToken(dir, key);
-    change(token);
-    saveToken(dir, key, token);
+    changeTokenUnderLock(
+        dir, key, false, StoreError("the token in \"" + name + "\" is locked by another process"),
+        [&] { return loadToken(dir, key); }, change, [&](const Token& token) { saveToken(dir, key, token); });
 }
 
 } // namespace softtoken

@@ -8,16 +8,9 @@ namespace softtoken {
 
 const std::vector<std::string>& libraryFunctionNames()
 {
+    // Written by the build from tokenapi.def, the one list of the functions.
     static const std::vector<std::string> names = {
-        "rtEnumReadersA",      "rtGetReadersCount",       "rtGetReaderNameFromListA",
-        "rtEnumReadersClose",  "rtOpenReaderA",           "rtGetTokenID",
-        "rtLock",              "rtLoginA",                "rtLogout",
-        "rtUnlock",            "rtCloseReader",           "rtSelectMF",
-        "rtSelectUpperFolder", "rtSelectByPath",          "rtSelectChildFileObject",
-        "rtCreateFolder",      "rtCreateFile",            "rtDeleteCurrentFileObject",
-        "rtReadFile",          "rtUpdateFile",            "rtGetTokenFreeMemory",
-        "rtGetLastError",      "rtFCP_CreateFCP",         "rtFCP_RemoveFCP",
-        "rtFCP_GetFileLength", "rtFCP_GetFileID",         "rtFCP_GetIsFolder",
+#include "library_functions.inc"
     };
     return names;
 }

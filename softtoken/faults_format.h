@@ -32,7 +32,7 @@ inline constexpr std::size_t MAX_FAULTS = 256;
 // The largest faults file the parser reads; larger ones are damaged.
 inline constexpr std::size_t MAX_FAULTS_FILE = 1024 * 1024;
 
-// The 27 library functions, in declaration order.
+// The 27 library functions, in the order of tokenapi.def.
 const std::vector<std::string>& libraryFunctionNames();
 bool isLibraryFunction(std::string_view name);
 // The functions whose out-count a fault may falsify.

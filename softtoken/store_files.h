@@ -1,7 +1,9 @@
 // File-system primitives of the store: whole-file reads, durable
-// replacement, cheap change detection, the cross-process lock, the default
-// store folder and ending the process at once. POSIX versions live in
-// store_files_posix.cpp.
+// replacement, cheap change detection, the cross-process lock and how long
+// it is waited for, the store folder and ending the process at once. Each
+// platform does the file-system work its own way, in store_files_posix.cpp
+// and store_files_windows.cpp (one of the two is built); store_files.cpp
+// holds what is the same on both.
 #ifndef SOFTTOKEN_STORE_FILES_H
 #define SOFTTOKEN_STORE_FILES_H
 
@@ -12,8 +14,9 @@
 
 namespace softtoken {
 
-// What stat tells about a file; a changed file has a changed signature
-// (a replacement by rename always has a new inode).
+// What the file system tells about a file (stat; on Windows its file
+// information); a changed file has a changed signature (a replacement by
+// rename always has a new inode, on Windows a new file index).
 struct FileSignature {
     bool exists = false;
     std::uint64_t size = 0;
@@ -30,7 +33,8 @@ FileSignature fileSignature(const std::string& path);
 std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes);
 
 // Replaces the file so that a crash at any instant leaves either the old or
-// the new content: temporary file, fsync, rename over, fsync the folder.
+// the new content: temporary file, fsync, rename over, fsync the folder (on
+// Windows: flush, and a rename that returns once it is on disk).
 void writeFileDurably(const std::string& path, const std::string& bytes);
 // Removes the file (if present) and makes the removal durable.
 void removeFileDurably(const std::string& path);

@@ -208,26 +208,6 @@ void makeFolders(const std::string& path)
     }
 }
 
-FileLock::~FileLock()
-{
-    release();
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_)
-{
-    other.fd_ = -1;
-}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 bool FileLock::acquire(const std::string& path, int timeoutMilliseconds)
 {
     release();
@@ -274,15 +254,6 @@ std::string defaultStoreFolder()
         return std::string(home) + "/.local/share/softtoken";
     }
     return "softtoken-store";
-}
-
-std::string storeFolderFromEnvironment()
-{
-    const char* dir = std::getenv("SOFTTOKEN_DIR");
-    if (dir != nullptr && dir[0] != '\0') {
-        return dir;
-    }
-    return defaultStoreFolder();
 }
 
 void killThisProcess()

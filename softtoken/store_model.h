@@ -3,25 +3,14 @@
 #ifndef SOFTTOKEN_STORE_MODEL_H
 #define SOFTTOKEN_STORE_MODEL_H
 
+#include "store_error.h"
+
+#include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace softtoken {
-
-// The one exception of the emulator: a damaged store, a missing object, a
-// refused change. The library turns it into a failure result; the CLI
-// prints its text and exits 1.
-// `code` is what the library's rtGetLastError reports for it.
-class StoreError : public std::runtime_error {
-public:
-    explicit StoreError(const std::string& message, std::uint32_t errorCode = 9)
-        : std::runtime_error(message), code(errorCode)
-    {
-    }
-    std::uint32_t code;
-};
 
 inline constexpr std::uint32_t DEFAULT_MEMORY = 32768;
 inline constexpr std::uint32_t MAX_MEMORY = 16u * 1024u * 1024u;

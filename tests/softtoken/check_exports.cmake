@@ -4,6 +4,8 @@
 #
 #   cmake -DDEF=tokenapi.def -DMAP=tokenapi.map -P check_exports.cmake
 #       the Linux version script names the same functions;
+#   cmake -DDEF=tokenapi.def -DHEADER=tokenapi.h -P check_exports.cmake
+#       the header declares the same functions (TOKENAPI(type) name(...));
 #   cmake -DDEF=tokenapi.def -DLIBRARY=TOKENAPI.DLL -DOBJDUMP=... -P check_exports.cmake
 #       the DLL's export table holds exactly the plain names (no _name@N);
 #   cmake -DDEF=tokenapi.def -DLIBRARY=libtokenapi.so -DNM=nm -P check_exports.cmake
@@ -94,6 +96,19 @@ if(MAP)
   string(REGEX REPLACE "[ \t\r\n]+" "" map_names "${CMAKE_MATCH_1}")
   list(FILTER map_names INCLUDE REGEX ".")
   compare_names("${plain_names}" "${map_names}" "${MAP}")
+endif()
+
+if(HEADER)
+  # The declarations: "TOKENAPI(type) name(", one per function.
+  file(READ "${HEADER}" header)
+  string(REGEX MATCHALL "TOKENAPI\\([A-Za-z_][A-Za-z0-9_ ]*\\)[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*\\("
+         declarations "${header}")
+  set(declared_names)
+  foreach(declaration IN LISTS declarations)
+    string(REGEX REPLACE "^TOKENAPI\\([^)]*\\)[ \t]+([A-Za-z_][A-Za-z0-9_]*).*$" "\\1" name "${declaration}")
+    list(APPEND declared_names "${name}")
+  endforeach()
+  compare_names("${plain_names}" "${declared_names}" "the declarations of ${HEADER}")
 endif()
 
 if(LIBRARY AND OBJDUMP)

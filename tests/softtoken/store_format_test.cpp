@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace softtoken;
 
 namespace {
@@ -162,6 +164,32 @@ TEST(StoreFormat, DamagedReadersAndFaultsFilesAreRefused)
         SCOPED_TRACE(text);
         EXPECT_THROW(parseFaultsFile(text), StoreError);
     }
+}
+
+// The faults file accepts the library's functions by the names the build
+// takes from tokenapi.def: all 27, plain, once each, in the list's order.
+TEST(StoreFormat, FaultsNameTheLibrarysFunctions)
+{
+    const auto& names = libraryFunctionNames();
+    ASSERT_EQ(names.size(), 27u);
+    EXPECT_EQ(names.front(), "rtEnumReadersA");
+    EXPECT_EQ(names[6], "rtLock");
+    EXPECT_EQ(names.back(), "rtFCP_GetIsFolder");
+    for (const auto& name : names) {
+        EXPECT_EQ(name.find('@'), std::string::npos) << name;
+        EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+    }
+    EXPECT_TRUE(isLibraryFunction("rtSelectChildFileObject"));
+    EXPECT_FALSE(isLibraryFunction("rtLock@4"));
+    EXPECT_FALSE(isLibraryFunction("rtBogus"));
+    EXPECT_FALSE(isLibraryFunction(""));
+
+    std::string file = "softtoken-faults 1\nnext-serial 28\n";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        file += "fault " + std::to_string(i + 1) + " " + names[i] + " every fail\n";
+    }
+    file += "end\n";
+    EXPECT_EQ(parseFaultsFile(file).faults.size(), 27u);
 }
 
 TEST(StoreFormat, PathsAndNumbers)

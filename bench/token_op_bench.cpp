@@ -6,6 +6,7 @@
 // probeSlot and getFreeMemory, which boardtool runs.
 #include "perf_store.h"
 #include "token/board_ops.h"
+#include "token/probe_slot.h"
 #include "token/tokenapi.h"
 
 #include <benchmark/benchmark.h>

@@ -30,12 +30,14 @@ std::string drawGroup(unsigned digit, FillerGenerator& generator)
     }
 }
 
-// The stream stays open; the caller closes it.
+// The decoded pair, and whether the whole body decoded.
 struct ReadResult {
     bool ok = false;
     BoardPair pair;
 };
 
+// Reads and decodes the eight groups from the stream's current position.
+// The stream stays open; the caller closes it.
 ReadResult readBody(std::FILE* file)
 {
     ReadResult result;

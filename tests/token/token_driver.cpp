@@ -31,6 +31,8 @@
 #include "token/board_ops.h"
 #include "token/discovery.h"
 #include "token/guards.h"
+#include "token/open_token.h"
+#include "token/probe_slot.h"
 #include "token/rt_error.h"
 #include "token/token_path.h"
 

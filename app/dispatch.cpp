@@ -1,9 +1,10 @@
 // The entry point's work: set the log threshold, create the working
 // objects, run the one mode that the argument count names, destroy the
 // objects and hand back the mode's result.
-#include "app/access_code.h"
 #include "app/modes.h"
 #include "log/log.h"
+
+#include "access_code.h"
 
 int runTool(int argc, char** argv)
 {

@@ -7,14 +7,15 @@
 #include <optional>
 
 #include "app/modes.h"
-#include "app/remove_board.h"
-#include "app/run_lock.h"
 #include "cmdfile/command_file.h"
 #include "log/log.h"
 #include "token/board_ops.h"
 #include "token/discovery.h"
 #include "token/messages.h"
 #include "token/rt_error.h"
+
+#include "remove_board.h"
+#include "run_lock.h"
 
 namespace {
 

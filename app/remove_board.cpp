@@ -1,4 +1,4 @@
-#include "app/remove_board.h"
+#include "remove_board.h"
 
 #include "log/log.h"
 #include "token/board_ops.h"

@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cmdfile/group_codec.h"
 #include "log/log.h"
+
+#include "group_codec.h"
 
 namespace {
 

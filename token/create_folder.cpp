@@ -1,12 +1,13 @@
-#include "token/access_attributes.h"
 #include "token/board_ops.h"
-#include "token/guards.h"
 #include "token/messages.h"
-#include "token/open_token.h"
-#include "token/notice.h"
-#include "token/operation_steps.h"
 #include "token/rt_error.h"
-#include "token/tokenapi.h"
+
+#include "access_attributes.h"
+#include "guards.h"
+#include "notice.h"
+#include "open_token.h"
+#include "operation_steps.h"
+#include "tokenapi.h"
 
 bool createFolder(const TokenPath& path, std::uint16_t slot)
 {

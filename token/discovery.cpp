@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "token/guards.h"
-#include "token/open_token.h"
 #include "token/messages.h"
 #include "token/rt_error.h"
-#include "token/tokenapi.h"
+
+#include "guards.h"
+#include "open_token.h"
+#include "tokenapi.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include "token/board_ops.h"
-#include "token/guards.h"
 #include "token/messages.h"
-#include "token/open_token.h"
-#include "token/operation_steps.h"
-#include "token/probe_slot.h"
 #include "token/rt_error.h"
+
+#include "guards.h"
+#include "open_token.h"
+#include "operation_steps.h"
+#include "probe_slot.h"
 
 std::uint16_t probeSlot(const TokenPath& path, std::uint16_t slot)
 {

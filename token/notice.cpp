@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "token/notice.h"
+#include "notice.h"
 
 void printNotice(const char* text)
 {

@@ -1,8 +1,9 @@
-#include "token/operation_steps.h"
+#include "operation_steps.h"
 
 #include "token/messages.h"
 #include "token/rt_error.h"
-#include "token/tokenapi.h"
+
+#include "tokenapi.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
-#include "token/access_attributes.h"
 #include "token/board_ops.h"
-#include "token/guards.h"
 #include "token/messages.h"
-#include "token/open_token.h"
-#include "token/operation_steps.h"
 #include "token/rt_error.h"
-#include "token/tokenapi.h"
+
+#include "access_attributes.h"
+#include "guards.h"
+#include "open_token.h"
+#include "operation_steps.h"
+#include "tokenapi.h"
 
 bool writeDataFile(const TokenPath& path, const std::uint8_t* data, std::uint16_t length,
                    std::uint16_t slot)

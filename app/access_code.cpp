@@ -1,4 +1,4 @@
-#include "app/access_code.h"
+#include "access_code.h"
 
 #include <cstring>
 

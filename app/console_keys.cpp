@@ -1,8 +1,8 @@
-#include "app/console_keys.h"
+#include "console_keys.h"
 
 #include <cstdio>
 
-#include "app/console_platform.h"
+#include "console_platform.h"
 
 std::size_t readHiddenText(char* text, std::size_t capacity)
 {

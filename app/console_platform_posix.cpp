@@ -1,6 +1,6 @@
 // Console keys on POSIX systems: a terminal in non-canonical mode without
 // echo, one byte per read.
-#include "app/console_platform.h"
+#include "console_platform.h"
 
 #include <cerrno>
 #include <csignal>

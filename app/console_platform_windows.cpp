@@ -1,7 +1,7 @@
 // Console keys on Windows: the console's own unechoed key call when
 // standard input is a console; other input (a file, a pipe, NUL) is read a
 // byte at a time, unchanged.
-#include "app/console_platform.h"
+#include "console_platform.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

@@ -21,13 +21,14 @@ constexpr const char* CLOSING_ROW = "*******************************************
 constexpr std::uint16_t NO_BOARD = 0;
 constexpr std::uint16_t RESERVED_ID = 0xFFFF;
 
-void reportSensor(WorkingObjects& objects, std::uint16_t slot, std::size_t sensorIndex)
+void reportSensor(WorkingObjects& objects, std::uint16_t slot, std::uint16_t board,
+                  std::size_t sensorIndex, std::uint16_t sensor)
 {
     TokenPath& path = objects.path;
-    const std::uint16_t sensor = objects.childIds[sensorIndex];
     logPrintf(1, "\t\tSensor %i: 0x%04x\n", static_cast<int>(sensorIndex),
               static_cast<unsigned>(sensor));
     path.depth = 2;
+    path.ids[0] = board;
     path.ids[1] = sensor;
     try {
         const std::uint32_t size =
@@ -50,7 +51,7 @@ void reportBoard(WorkingObjects& objects, std::uint16_t slot, std::size_t boardI
         logPrintf(1, "\tNumber of sensors: %i\n", static_cast<int>(objects.childIds.size()));
         std::sort(objects.childIds.begin(), objects.childIds.end());
         for (std::size_t sensorIndex = 0; sensorIndex < objects.childIds.size(); ++sensorIndex) {
-            reportSensor(objects, slot, sensorIndex);
+            reportSensor(objects, slot, board, sensorIndex, objects.childIds[sensorIndex]);
         }
     } catch (const rtError& error) {
         logPrintf(1, "!!!Cann't read sensors dir!!!: %s\n", error.message.c_str());

@@ -1,26 +1,28 @@
 // The entry point's work: set the log threshold, create the working
 // objects, run the one mode that the argument count names, destroy the
 // objects and hand back the mode's result.
-#include "app/access_code.h"
 #include "app/modes.h"
 #include "log/log.h"
+
+#include "access_code.h"
 
 int runTool(int argc, char** argv)
 {
     logLevel = 10;
     int result = 0;
     {
-        // Created before the argument count is looked at, whatever the mode.
-        // The members are destroyed in reverse order of declaration:
-        // childIds, then commandFileName, then tokenList.
+        // Created before the argument count is looked at, whatever the mode,
+        // and destroyed when this block ends, before the result is returned:
+        // all ten members in reverse order of declaration, from textBuffer
+        // back to tokenList.
         WorkingObjects objects;
         loadAccessCodeRecords(objects);
         objects.path = TokenPath{};
         objects.dataFileId = DATA_FILE_ID;
         objects.newDataFileSize = DATA_FILE_SIZE;
 
-        // The tests in exactly this form: a count of 0 runs the report and
-        // any count above 3 runs nothing.
+        // A count of 0 (an empty argument vector) runs the report as 1
+        // does; any count above 3 runs nothing and ends with 0.
         if (argc < 2) {
             result = runDiagnostics(objects);
         } else if (argc < 3) {

@@ -4,10 +4,9 @@
 // every other token failure ends the run with the fatal line.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "app/modes.h"
-#include "app/remove_board.h"
-#include "app/run_lock.h"
 #include "cmdfile/command_file.h"
 #include "log/log.h"
 #include "token/board_ops.h"
@@ -15,10 +14,10 @@
 #include "token/messages.h"
 #include "token/rt_error.h"
 
-namespace {
+#include "remove_board.h"
+#include "run_lock.h"
 
-// The code of "no token holds this object".
-constexpr std::int16_t NOT_FOUND = 9;
+namespace {
 
 constexpr const char* HEADER = "************Moving or Creating Board*********\n";
 constexpr const char* CLOSING_ROW = "********************************************\n";
@@ -32,23 +31,17 @@ void setPath(TokenPath& path, std::uint16_t depth, std::uint16_t board, std::uin
     }
 }
 
-// Finds the token holding the board in objects.path (depth 1); when none
-// does, creates the board on slot 0. Returns the slot the board is on.
-std::uint16_t findOrCreateBoard(WorkingObjects& objects)
+// Finds the token holding the board that `boardPath` (depth 1) names; when
+// none does, creates the board on slot 0. Returns the slot the board is on.
+std::uint16_t findOrCreateBoard(const TokenPath& boardPath)
 {
-    TokenPath& path = objects.path;
-    const int board = path.ids[0];
-    try {
-        const std::uint16_t slot = findSlot(path);
-        logPrintf(1, "\tBoard %i found on slot %i\n", board, static_cast<int>(slot));
-        return slot;
-    } catch (const rtError& error) {
-        if (error.code != NOT_FOUND) {
-            throw;
-        }
+    const int board = boardPath.ids[0];
+    if (const std::optional<std::uint16_t> slot = findSlotIfPresent(boardPath)) {
+        logPrintf(1, "\tBoard %i found on slot %i\n", board, static_cast<int>(*slot));
+        return *slot;
     }
     logPrintf(1, "\tBoard not found, creating board %i on slot 0\n", board);
-    createFolder(path, 0);
+    createFolder(boardPath, 0);
     return 0;
 }
 
@@ -56,8 +49,8 @@ int createBoardDataFile(WorkingObjects& objects, std::uint16_t toBoard)
 {
     TokenPath& path = objects.path;
     setPath(path, 1, toBoard);
-    logPrintf(1, "Searching for board %i\n", static_cast<int>(path.ids[0]));
-    const std::uint16_t slot = findOrCreateBoard(objects);
+    logPrintf(1, "Searching for board %i\n", static_cast<int>(toBoard));
+    const std::uint16_t slot = findOrCreateBoard(path);
 
     logPrintf(1, "\tCreating file 0x%04x on slot %i\n", static_cast<unsigned>(objects.dataFileId),
               static_cast<int>(slot));
@@ -73,54 +66,45 @@ int moveBoardDataFile(WorkingObjects& objects, std::uint16_t fromBoard, std::uin
     const int fileId = objects.dataFileId;
 
     setPath(path, 1, fromBoard);
-    logPrintf(1, "Searching for board %i\n", static_cast<int>(path.ids[0]));
-    std::uint16_t slot = 0;
-    try {
-        slot = findSlot(path);
-        logPrintf(1, "\tBoard %i found on slot %i\n", static_cast<int>(path.ids[0]),
-                  static_cast<int>(slot));
-    } catch (const rtError& error) {
-        if (error.code != NOT_FOUND) {
-            throw;
-        }
-        logPrintf(1, "\tBoard %i not found, terminating\n", static_cast<int>(path.ids[0]));
+    logPrintf(1, "Searching for board %i\n", static_cast<int>(fromBoard));
+    const std::optional<std::uint16_t> sourceSlot = findSlotIfPresent(path);
+    if (!sourceSlot) {
+        logPrintf(1, "\tBoard %i not found, terminating\n", static_cast<int>(fromBoard));
         return 1;
     }
+    logPrintf(1, "\tBoard %i found on slot %i\n", static_cast<int>(fromBoard),
+              static_cast<int>(*sourceSlot));
 
     setPath(path, 2, fromBoard, objects.dataFileId);
     logPrintf(1, "\tReading file 0x%4x from board %i\n", static_cast<unsigned>(fileId),
-              static_cast<int>(path.ids[0]));
-    std::uint16_t length = 0;
-    try {
-        length = static_cast<std::uint16_t>(
-            readDataFile(path, objects.dataBuffer.data(), READ_CAPACITY, slot));
-    } catch (const rtError& error) {
-        if (error.code != NOT_FOUND) {
-            throw;
-        }
+              static_cast<int>(fromBoard));
+    const std::optional<std::uint32_t> read =
+        readDataFileIfPresent(path, objects.dataBuffer.data(), READ_CAPACITY, *sourceSlot);
+    if (!read) {
         logPrintf(1, "\tFile %i not found, terminating\n", fileId);
         return 1;
     }
+    const auto length = static_cast<std::uint16_t>(*read);
     logPrintf(1, "\t%i bytes read\n", static_cast<int>(length));
 
     setPath(path, 1, toBoard);
-    logPrintf(1, "Searching for board %i\n", static_cast<int>(path.ids[0]));
-    slot = findOrCreateBoard(objects);
+    logPrintf(1, "Searching for board %i\n", static_cast<int>(toBoard));
+    const std::uint16_t targetSlot = findOrCreateBoard(path);
 
     setPath(path, 2, toBoard, objects.dataFileId);
     logPrintf(1, "\tWriting %i bytes to file 0x%04x on board %i\n", static_cast<int>(length),
-              static_cast<unsigned>(fileId), static_cast<int>(path.ids[0]));
-    writeDataFile(path, objects.dataBuffer.data(), length, slot);
+              static_cast<unsigned>(fileId), static_cast<int>(toBoard));
+    writeDataFile(path, objects.dataBuffer.data(), length, targetSlot);
 
     // Only now that the target holds the data may the source lose it; a
     // source file gone missing meanwhile is a fatal failure, not a fallback.
-    path.ids[0] = fromBoard;
+    setPath(path, 2, fromBoard, objects.dataFileId);
     logPrintf(1, "Deleting file 0x%04x on board %i\n", static_cast<unsigned>(fileId),
-              static_cast<int>(path.ids[0]));
-    slot = findSlot(path);
+              static_cast<int>(fromBoard));
+    const std::uint16_t slot = findSlot(path);
     deleteObject(path, slot);
 
-    removeBoardIfEmpty(objects, slot);
+    objects.childIds = removeBoardIfEmpty(fromBoard, slot);
     return 0;
 }
 
@@ -131,29 +115,24 @@ int deleteBoardDataFile(WorkingObjects& objects, std::uint16_t fromBoard)
 
     setPath(path, 2, fromBoard, objects.dataFileId);
     logPrintf(1, "Deleting file 0x%04x on board %i\n", static_cast<unsigned>(fileId),
-              static_cast<int>(path.ids[0]));
+              static_cast<int>(fromBoard));
+    // No token holding the data file, or the file gone before it could be
+    // deleted, is no failure: the board folder may still be there.
     bool fileDeleted = false;
-    try {
-        const std::uint16_t slot = findSlot(path);
-        logPrintf(1, "\tFile %i found on slot %i\n", fileId, static_cast<int>(slot));
-        deleteObject(path, slot);
-        fileDeleted = true;
-    } catch (const rtError& error) {
-        if (error.code != NOT_FOUND) {
-            throw;
-        }
-        // No token holds the data file: the board folder may still be there.
+    if (const std::optional<std::uint16_t> slot = findSlotIfPresent(path)) {
+        logPrintf(1, "\tFile %i found on slot %i\n", fileId, static_cast<int>(*slot));
+        fileDeleted = deleteObjectIfPresent(path, *slot);
     }
 
-    path.depth = 1;
+    setPath(path, 1, fromBoard);
     const std::uint16_t slot = findSlot(path);
-    removeBoardIfEmpty(objects, slot);
+    objects.childIds = removeBoardIfEmpty(fromBoard, slot);
     // The search took a token that failed to answer for one without the
     // file, yet the board still lists it: the file was not deleted, and the
     // run must not end as if it had been.
     if (!fileDeleted && std::find(objects.childIds.begin(), objects.childIds.end(),
                                   objects.dataFileId) != objects.childIds.end()) {
-        throwTokenError(MSG_DELETE_FAILED, CODE_DELETE_FAILED);
+        throwTokenError(DELETE_FAILED);
     }
     return 0;
 }

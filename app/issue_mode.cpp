@@ -10,12 +10,13 @@
 #include <optional>
 #include <string>
 
-#include "app/access_code.h"
-#include "app/console_keys.h"
 #include "app/modes.h"
 #include "cmdfile/command_file.h"
 #include "cmdfile/command_file_name.h"
 #include "cmdfile/filler_generator.h"
+
+#include "access_code.h"
+#include "console_keys.h"
 
 namespace {
 

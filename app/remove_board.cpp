@@ -1,19 +1,19 @@
-#include "app/remove_board.h"
+#include "remove_board.h"
 
 #include "log/log.h"
 #include "token/board_ops.h"
+#include "token/token_path.h"
 
-void removeBoardIfEmpty(WorkingObjects& objects, std::uint16_t slot)
+std::vector<std::uint16_t> removeBoardIfEmpty(std::uint16_t board, std::uint16_t slot)
 {
-    TokenPath& path = objects.path;
-    path.depth = 1;
-    const int board = path.ids[0];
-    logPrintf(1, "Checking of board %i\n", board);
-    objects.childIds = listChildren(path, slot);
-    if (!objects.childIds.empty()) {
-        logPrintf(1, "Board %i is not empty\n", board);
-        return;
+    const TokenPath boardPath = {1, {board, 0}};
+    logPrintf(1, "Checking of board %i\n", static_cast<int>(board));
+    std::vector<std::uint16_t> children = listChildren(boardPath, slot);
+    if (!children.empty()) {
+        logPrintf(1, "Board %i is not empty\n", static_cast<int>(board));
+        return children;
     }
-    logPrintf(1, "Deleting board %i\n", board);
-    deleteObject(path, slot);
+    logPrintf(1, "Deleting board %i\n", static_cast<int>(board));
+    deleteObject(boardPath, slot);
+    return children;
 }

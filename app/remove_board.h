@@ -4,12 +4,11 @@
 #define APP_REMOVE_BOARD_H
 
 #include <cstdint>
+#include <vector>
 
-#include "app/working_objects.h"
-
-// The board is objects.path.ids[0]; `slot` is the token that holds it.
-// Lists the board folder into objects.childIds and deletes the folder when
-// the list is empty. Token failures pass out as rtError.
-void removeBoardIfEmpty(WorkingObjects& objects, std::uint16_t slot);
+// Lists the folder of `board` on the token in `slot` and deletes the folder
+// when the list is empty. Returns the children found (empty when the folder
+// was deleted). Token failures pass out as rtError.
+std::vector<std::uint16_t> removeBoardIfEmpty(std::uint16_t board, std::uint16_t slot);
 
 #endif

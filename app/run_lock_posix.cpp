@@ -1,6 +1,6 @@
 // The run lock on POSIX systems: flock on a lock file in the user's runtime
 // folder, which the system releases when the holder dies.
-#include "app/run_lock.h"
+#include "run_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,6 @@
 // The run lock on Windows: a named mutex in the global namespace, which
 // every user of the machine may open and wait on.
-#include "app/run_lock.h"
+#include "run_lock.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

@@ -6,7 +6,8 @@
 // probeSlot and getFreeMemory, which boardtool runs.
 #include "perf_store.h"
 #include "token/board_ops.h"
-#include "token/tokenapi.h"
+#include "probe_slot.h"
+#include "tokenapi.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cmdfile/group_codec.h"
 #include "log/log.h"
+
+#include "group_codec.h"
 
 namespace {
 
@@ -30,12 +31,14 @@ std::string drawGroup(unsigned digit, FillerGenerator& generator)
     }
 }
 
-// The stream stays open; the caller closes it.
+// The decoded pair, and whether the whole body decoded.
 struct ReadResult {
     bool ok = false;
     BoardPair pair;
 };
 
+// Reads and decodes the eight groups from the stream's current position.
+// The stream stays open; the caller closes it.
 ReadResult readBody(std::FILE* file)
 {
     ReadResult result;

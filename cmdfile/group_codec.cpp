@@ -1,4 +1,4 @@
-#include "cmdfile/group_codec.h"
+#include "group_codec.h"
 
 #include <cmath>
 #include <cstdio>

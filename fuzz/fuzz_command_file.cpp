@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "cmdfile/command_file.h"
-#include "cmdfile/group_codec.h"
+#include "group_codec.h"
 
 namespace {
 

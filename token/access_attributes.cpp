@@ -1,4 +1,4 @@
-#include "token/board_ops.h"
+#include "access_attributes.h"
 
 // Given unchanged to every folder and file the tool creates.
 const std::uint8_t ACCESS_ATTRIBUTES[18] = {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "token/guards.h"
 #include "token/messages.h"
 #include "token/rt_error.h"
-#include "token/tokenapi.h"
+
+#include "guards.h"
+#include "open_token.h"
+#include "tokenapi.h"
 
 namespace {
 
@@ -47,16 +49,16 @@ std::vector<std::string> listTokens()
     std::vector<std::string> tokens;
     enumReadersGuard enumeration(rtEnumReadersA(READER_FILTER));
     if (enumeration.handle == 0) {
-        throwTokenError(MSG_NO_ENUMERATOR, CODE_NO_ENUMERATOR);
+        throwTokenError(NO_ENUMERATOR);
     }
     std::int32_t count = rtGetReadersCount(enumeration.handle);
     if (count < 0) {
-        throwTokenError(MSG_NO_TOKEN_AVAILABLE, CODE_NO_TOKEN_AVAILABLE);
+        throwTokenError(NO_TOKEN_AVAILABLE);
     }
     for (std::int32_t index = 0; index < count; ++index) {
         std::string entry;
         if (!readerName(enumeration.handle, static_cast<std::uint32_t>(index), entry)) {
-            throwTokenError(MSG_NO_SUCH_TOKEN, CODE_NO_SUCH_TOKEN);
+            throwTokenError(NO_SUCH_TOKEN);
         }
         // Opened only to read the token ID: no lock, no login. A reader
         // that cannot be opened is listed by its bare name.
@@ -87,37 +89,37 @@ std::uint32_t openToken(std::uint8_t accessLevel, std::uint16_t slot)
     } else if (accessLevel == 2) {
         pin = PIN_LEVEL_2;
     } else {
-        throwTokenError(MSG_LOGIN_FAILED, CODE_LOGIN_FAILED);
+        throwTokenError(LOGIN_FAILED);
     }
 
     enumReadersGuard enumeration(rtEnumReadersA(READER_FILTER));
     if (enumeration.handle == 0) {
-        throwTokenError(MSG_NO_ENUMERATOR, CODE_NO_ENUMERATOR);
+        throwTokenError(NO_ENUMERATOR);
     }
     if (rtGetReadersCount(enumeration.handle) < 1) {
-        throwTokenError(MSG_NO_TOKEN_AVAILABLE, CODE_NO_TOKEN_AVAILABLE);
+        throwTokenError(NO_TOKEN_AVAILABLE);
     }
     // The slot is not checked against the count: a slot past the last
     // reader is found out here, and code 5 is how a slot search learns
     // that it has run out of readers.
     std::string name;
     if (!readerName(enumeration.handle, slot, name)) {
-        throwTokenError(MSG_NO_SUCH_TOKEN, CODE_NO_SUCH_TOKEN);
+        throwTokenError(NO_SUCH_TOKEN);
     }
     std::uint32_t reader = rtOpenReaderA(name.c_str());
     if (reader == 0) {
-        throwTokenError(MSG_TOKEN_FAULTY, CODE_TOKEN_FAULTY);
+        throwTokenError(TOKEN_FAULTY);
     }
     if (rtLock(reader) == 0) {
         rtCloseReader(reader);
-        throwTokenError(MSG_LOCK_FAILED, CODE_LOCK_FAILED);
+        throwTokenError(LOCK_FAILED);
     }
     // Whatever login the token had is dropped before ours.
     rtLogout(reader);
     if (rtLoginA(reader, accessLevel, pin) == 0) {
         rtUnlock(reader);
         rtCloseReader(reader);
-        throwTokenError(MSG_LOGIN_FAILED, CODE_LOGIN_FAILED);
+        throwTokenError(LOGIN_FAILED);
     }
     return reader;
 }

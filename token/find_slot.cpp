@@ -1,15 +1,17 @@
 #include "token/board_ops.h"
-#include "token/discovery.h"
-#include "token/guards.h"
 #include "token/messages.h"
-#include "token/operation_steps.h"
 #include "token/rt_error.h"
+
+#include "guards.h"
+#include "open_token.h"
+#include "operation_steps.h"
+#include "probe_slot.h"
 
 std::uint16_t probeSlot(const TokenPath& path, std::uint16_t slot)
 {
     readerGuard reader(openToken(OPERATION_ACCESS_LEVEL, slot));
     if (!selectPath(reader.handle, path)) {
-        throwTokenError(MSG_NOT_FOUND, CODE_NOT_FOUND);
+        throwTokenError(NOT_FOUND);
     }
     return slot;
 }
@@ -23,13 +25,13 @@ std::uint16_t findSlot(const TokenPath& path)
         try {
             return probeSlot(path, static_cast<std::uint16_t>(slot));
         } catch (const rtError& error) {
-            if (error.code == CODE_NO_SUCH_TOKEN) {
+            if (error.code == NO_SUCH_TOKEN.code) {
                 break;
             }
-            if (error.code != CODE_NOT_FOUND) {
+            if (error.code != NOT_FOUND.code) {
                 throw;
             }
         }
     }
-    throwTokenError(MSG_NOT_FOUND, CODE_NOT_FOUND);
+    throwTokenError(NOT_FOUND);
 }

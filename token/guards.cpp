@@ -1,6 +1,6 @@
-#include "token/guards.h"
+#include "guards.h"
 
-#include "token/tokenapi.h"
+#include "tokenapi.h"
 
 // Release results are not examined: there is nothing left to do about a
 // handle that will not close.

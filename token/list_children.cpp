@@ -1,10 +1,11 @@
 #include "token/board_ops.h"
-#include "token/discovery.h"
-#include "token/guards.h"
 #include "token/messages.h"
-#include "token/operation_steps.h"
 #include "token/rt_error.h"
-#include "token/tokenapi.h"
+
+#include "guards.h"
+#include "open_token.h"
+#include "operation_steps.h"
+#include "tokenapi.h"
 
 namespace {
 
@@ -21,9 +22,19 @@ std::vector<std::uint16_t> listChildren(const TokenPath& path, std::uint16_t slo
     bool selected = path.depth > 0 ? selectPath(reader.handle, path)
                                    : rtSelectMF(reader.handle, 0) != 0;
     if (!selected) {
-        throwTokenError(MSG_NO_WORKING_FOLDER, CODE_NO_WORKING_FOLDER);
+        throwTokenError(NO_WORKING_FOLDER);
     }
     fcpGuard fcp;
+    // Only the enumeration step's result is tested: a false step ends the
+    // listing and is no error. The three calls inside the loop have no
+    // failure of their own to raise (the layer has no code for a listing
+    // that breaks off half way), so their results are not examined:
+    // - the FCP was filled by the step that just succeeded; should the
+    //   library not report the child's ID or kind, the previous child's
+    //   value stays (0 and "no folder" before the first), is listed, and is
+    //   where the next step goes on from;
+    // - should the step back up fail, the next step asks from inside the
+    //   child folder, and its answer there ends or continues the listing.
     std::uint16_t id = 0;
     std::uint32_t isFolder = 0;
     bool more = rtSelectChildFileObject(reader.handle, 0, FIRST_CHILD, fcp.handle) != 0;

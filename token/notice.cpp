@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "token/board_ops.h"
+#include "notice.h"
 
 void printNotice(const char* text)
 {

@@ -1,8 +1,9 @@
-#include "token/operation_steps.h"
+#include "operation_steps.h"
 
 #include "token/messages.h"
 #include "token/rt_error.h"
-#include "token/tokenapi.h"
+
+#include "tokenapi.h"
 
 namespace {
 
@@ -25,11 +26,16 @@ void selectParent(std::uint32_t reader, const TokenPath& path)
         selected = rtSelectByPath(reader, path.ids, path.depth - 1u, SELECT_FLAGS, 0) != 0;
     }
     if (!selected) {
-        throwTokenError(MSG_NO_WORKING_FOLDER, CODE_NO_WORKING_FOLDER);
+        throwTokenError(NO_WORKING_FOLDER);
     }
 }
 
 std::uint16_t lastId(const TokenPath& path)
 {
+    // A depth-0 path names the master folder, which has no ID of its own and
+    // is never created anew.
+    if (path.depth == 0) {
+        throwTokenError(CREATE_FAILED);
+    }
     return path.ids[path.depth - 1];
 }

@@ -20,8 +20,10 @@ bool selectPath(std::uint32_t reader, const TokenPath& path, std::uint32_t fcp =
 // when it cannot be selected.
 void selectParent(std::uint32_t reader, const TokenPath& path);
 
-// The ID of the object the path names (element depth-1 of ids); the path
-// has depth 1 or more.
+// The ID of the object the path names (element depth-1 of ids), for an
+// operation that creates it. A depth-0 path has none: CREATE_FAILED. The
+// operations take it before they open the token, so that such a path makes
+// no library call.
 std::uint16_t lastId(const TokenPath& path);
 
 #endif

@@ -1,10 +1,18 @@
 #include "token/board_ops.h"
-#include "token/discovery.h"
-#include "token/guards.h"
 #include "token/messages.h"
-#include "token/operation_steps.h"
 #include "token/rt_error.h"
-#include "token/tokenapi.h"
+
+#include "guards.h"
+#include "open_token.h"
+#include "operation_steps.h"
+#include "tokenapi.h"
+
+namespace {
+
+// Largest number of bytes asked for in one read call.
+constexpr std::uint32_t READ_CHUNK = 256;
+
+} // namespace
 
 std::uint32_t readDataFile(const TokenPath& path, std::uint8_t* buffer, std::uint32_t capacity,
                            std::uint16_t slot)
@@ -12,7 +20,7 @@ std::uint32_t readDataFile(const TokenPath& path, std::uint8_t* buffer, std::uin
     readerGuard reader(openToken(OPERATION_ACCESS_LEVEL, slot));
     fcpGuard fcp;
     if (!selectPath(reader.handle, path, fcp.handle)) {
-        throwTokenError(MSG_NOT_FOUND, CODE_NOT_FOUND);
+        throwTokenError(NOT_FOUND);
     }
     // The file's length comes only from the FCP. Without an FCP, or when the
     // library does not report the length, a non-empty file would read as 0
@@ -20,11 +28,11 @@ std::uint32_t readDataFile(const TokenPath& path, std::uint8_t* buffer, std::uin
     // source: so both are read failures. A missing file is still reported
     // as not found first.
     if (fcp.handle == 0) {
-        throwTokenError(MSG_READ_FAILED, CODE_IO_FAILED);
+        throwTokenError(READ_FAILED);
     }
     std::uint16_t fileLength = 0;
     if (rtFCP_GetFileLength(fcp.handle, &fileLength) == 0) {
-        throwTokenError(MSG_READ_FAILED, CODE_IO_FAILED);
+        throwTokenError(READ_FAILED);
     }
     std::uint32_t length = fileLength < capacity ? fileLength : capacity;
 
@@ -38,7 +46,7 @@ std::uint32_t readDataFile(const TokenPath& path, std::uint8_t* buffer, std::uin
         std::uint32_t got = 0;
         if (rtReadFile(reader.handle, position, buffer + position, chunk, &got) == 0 || got == 0 ||
             got > chunk) {
-            throwTokenError(MSG_READ_FAILED, CODE_IO_FAILED);
+            throwTokenError(READ_FAILED);
         }
         position += got;
     }

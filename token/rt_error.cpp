@@ -19,3 +19,8 @@ void throwTokenError(const char* message, std::int16_t code)
     std::fflush(stderr);
     throw rtError(message, code);
 }
+
+void throwTokenError(const TokenFailure& failure)
+{
+    throwTokenError(failure.message, failure.code);
+}

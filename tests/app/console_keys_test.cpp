@@ -1,6 +1,6 @@
 // Key input from a terminal: a pseudo-terminal stands in for the console,
 // its slave side as standard input.
-#include "app/console_keys.h"
+#include "console_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cmdfile/group_codec.h"
+#include "group_codec.h"
 #include "log/log.h"
 #include "platform_text.h"
 #include "process.h"

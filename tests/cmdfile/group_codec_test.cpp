@@ -1,4 +1,4 @@
-#include "cmdfile/group_codec.h"
+#include "group_codec.h"
 
 #include <gtest/gtest.h>
 

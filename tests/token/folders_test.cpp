@@ -72,6 +72,34 @@ TEST_F(Folders, CreateFolderFailuresCreateNothing)
     }
 }
 
+TEST_F(Folders, CreatingAtTheMasterFolderIsRefusedBeforeTheTokenIsOpened)
+{
+    // A depth-0 path names the master folder: nothing to create, no ID to
+    // give. Both creating operations refuse it without a library call and
+    // leave the token as it was.
+    softtoken({"mkdir", "KeyToken 0", "7"});
+    softtoken({"write", "KeyToken 0", "7/0x1001"}, "keep");
+    const std::string before = ls();
+    struct Case {
+        const char* name;
+        Names args;
+        std::string input;
+    } cases[] = {
+        {"createFolder", {"mkdir", "-", "0"}, ""},
+        {"writeDataFile", {"write", "-", "0"}, "abc"},
+        {"writeDataFile, nothing to write", {"write", "-", "0"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverRun run = drive(c.args, c.input);
+        expectRaised(run, 14, MSG_CREATE_FAILED);
+        EXPECT_EQ(run.out, raisedLine(14, MSG_CREATE_FAILED)); // no notice
+        EXPECT_TRUE(run.calls.empty()) << run.calls.front();
+        EXPECT_EQ(ls(), before);
+        EXPECT_EQ(ls("7"), "0x1001 4\n");
+    }
+}
+
 TEST_F(Folders, ListChildrenGivesDirectChildrenInTheTokensOrder)
 {
     softtoken({"mkdir", "KeyToken 0", "7"});

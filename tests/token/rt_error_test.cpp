@@ -107,21 +107,21 @@ struct MessageCase {
 };
 
 const MessageCase MESSAGES[] = {
-    {MSG_NO_ENUMERATOR, CODE_NO_ENUMERATOR, 3, "Ошибка токена: не удалось создать энумератор"},
-    {MSG_NO_SUCH_TOKEN, CODE_NO_SUCH_TOKEN, 5, "Ошибка токена: не найден токен с данным номером"},
-    {MSG_TOKEN_FAULTY, CODE_TOKEN_FAULTY, 6, "Ошибка токена: токен не исправен"},
-    {MSG_LOCK_FAILED, CODE_LOCK_FAILED, 7, "Ошибка токена: не удается блокировать токен"},
-    {MSG_LOGIN_FAILED, CODE_LOGIN_FAILED, 8, "Ошибка токена: ошибка авторизации"},
-    {MSG_NOT_FOUND, CODE_NOT_FOUND, 9, "Ошибка токена: файл с данными не найден"},
-    {MSG_READ_FAILED, CODE_IO_FAILED, 10, "Ошибка токена: ошибка чтения данных из файла"},
-    {MSG_WRITE_FAILED, CODE_IO_FAILED, 10, "Ошибка токена: ошибка записи данных в файл"},
-    {MSG_DELETE_FAILED, CODE_DELETE_FAILED, 12, "Ошибка токена: ошибка удаления файла"},
-    {MSG_NO_WORKING_FOLDER, CODE_NO_WORKING_FOLDER, 13,
+    {NO_ENUMERATOR.message, NO_ENUMERATOR.code, 3, "Ошибка токена: не удалось создать энумератор"},
+    {NO_SUCH_TOKEN.message, NO_SUCH_TOKEN.code, 5, "Ошибка токена: не найден токен с данным номером"},
+    {TOKEN_FAULTY.message, TOKEN_FAULTY.code, 6, "Ошибка токена: токен не исправен"},
+    {LOCK_FAILED.message, LOCK_FAILED.code, 7, "Ошибка токена: не удается блокировать токен"},
+    {LOGIN_FAILED.message, LOGIN_FAILED.code, 8, "Ошибка токена: ошибка авторизации"},
+    {NOT_FOUND.message, NOT_FOUND.code, 9, "Ошибка токена: файл с данными не найден"},
+    {READ_FAILED.message, READ_FAILED.code, 10, "Ошибка токена: ошибка чтения данных из файла"},
+    {WRITE_FAILED.message, WRITE_FAILED.code, 10, "Ошибка токена: ошибка записи данных в файл"},
+    {DELETE_FAILED.message, DELETE_FAILED.code, 12, "Ошибка токена: ошибка удаления файла"},
+    {NO_WORKING_FOLDER.message, NO_WORKING_FOLDER.code, 13,
      "Ошибка токена: отсутствует рабочая директория"},
-    {MSG_CREATE_FAILED, CODE_CREATE_FAILED, 14, "Ошибка токена: ошибка создания файла"},
-    {MSG_NO_TOKEN_AVAILABLE, CODE_NO_TOKEN_AVAILABLE, 18,
+    {CREATE_FAILED.message, CREATE_FAILED.code, 14, "Ошибка токена: ошибка создания файла"},
+    {NO_TOKEN_AVAILABLE.message, NO_TOKEN_AVAILABLE.code, 18,
      "Ошибка токена: не найдено доступного токена"},
-    {MSG_FREE_MEMORY_FAILED, CODE_FREE_MEMORY_FAILED, 19,
+    {FREE_MEMORY_FAILED.message, FREE_MEMORY_FAILED.code, 19,
      "Ошибка токена: не удалось определить свободное пространство"},
 };
 
@@ -158,9 +158,30 @@ TEST(ThrowTokenError, WritesOneConsoleLineThenThrowsTheMessageAndCode)
     }
 }
 
+TEST(ThrowTokenError, RaisesAFailureRecordAsItsMessageAndCode)
+{
+    for (const auto& entry : MESSAGES) {
+        const TokenFailure failure = {entry.stored, entry.code};
+        bool caught = false;
+        Captured console = captureConsole([&] {
+            try {
+                throwTokenError(failure);
+            } catch (const rtError& error) {
+                caught = true;
+                EXPECT_EQ(error.message, entry.stored);
+                EXPECT_EQ(error.code, entry.expectedCode);
+            }
+        });
+        EXPECT_TRUE(caught) << entry.text;
+        EXPECT_EQ(console.err, platformText(std::string("ERROR: ") + entry.stored + "\n"))
+            << entry.text;
+        EXPECT_EQ(console.out, "") << entry.text;
+    }
+}
+
 TEST(RtError, CopiesCarryTheSameMessageAndCode)
 {
-    rtError original(MSG_WRITE_FAILED, CODE_IO_FAILED);
+    rtError original(WRITE_FAILED.message, WRITE_FAILED.code);
     rtError copy = original;
     rtError assigned("other", 1);
     assigned = original;
@@ -177,10 +198,10 @@ TEST(RtError, ThrownByValueReachesACatcherByValue)
 {
     Captured console = captureConsole([] {
         try {
-            throwTokenError(MSG_NOT_FOUND, CODE_NOT_FOUND);
+            throwTokenError(NOT_FOUND.message, NOT_FOUND.code);
         } catch (rtError error) {
             EXPECT_EQ(error.message, MSG_NOT_FOUND);
-            EXPECT_EQ(error.code, CODE_NOT_FOUND);
+            EXPECT_EQ(error.code, NOT_FOUND.code);
         }
     });
     EXPECT_EQ(console.err, platformText(std::string("ERROR: ") + MSG_NOT_FOUND + "\n"));

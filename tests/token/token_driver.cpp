@@ -30,7 +30,9 @@
 
 #include "token/board_ops.h"
 #include "token/discovery.h"
-#include "token/guards.h"
+#include "guards.h"
+#include "open_token.h"
+#include "probe_slot.h"
 #include "token/rt_error.h"
 #include "token/token_path.h"
 

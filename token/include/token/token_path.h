@@ -1,3 +1,4 @@
+// TokenPath, the record by which every caller names one object on a token.
 #ifndef TOKEN_TOKEN_PATH_H
 #define TOKEN_TOKEN_PATH_H
 

@@ -1,3 +1,4 @@
+// The names of command files, built from the two board numbers as typed.
 #ifndef CMDFILE_COMMAND_FILE_NAME_H
 #define CMDFILE_COMMAND_FILE_NAME_H
 

@@ -1,17 +1,12 @@
-// Finding the tokens plugged in, and opening one for one operation.
-#ifndef TOKEN_DISCOVERY_H
-#define TOKEN_DISCOVERY_H
+// Opening the token in one slot for one operation: enumerate the readers,
+// open, lock, log out, log in.
+#ifndef TOKEN_OPEN_TOKEN_H
+#define TOKEN_OPEN_TOKEN_H
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 // Reader-name filter passed to every enumeration.
 inline constexpr const char* READER_FILTER = "KeyToken";
-
-// One display string per reader, in slot order: the reader name, followed by
-// " 0x%08X " with the token ID when the reader can be opened.
-std::vector<std::string> listTokens();
 
 // Opens, locks, logs out and logs in to the token in `slot`; accessLevel is
 // 1 or 2. The caller owns the returned reader handle (readerGuard).

@@ -17,16 +17,10 @@ WorkingObjects loadedObjects()
     return objects;
 }
 
-// The code as the records define it: typed XOR mask = masked code.
-std::string codeFromRecords()
-{
-    std::string code;
-    for (std::size_t i = 0; i < ACCESS_CODE_LENGTH; ++i) {
-        code.push_back(static_cast<char>(MASKED_ACCESS_CODE[i] ^
-                                         static_cast<unsigned char>(ACCESS_CODE_MASK[i])));
-    }
-    return code;
-}
+// The access code the operator types (the end-to-end tests type it too).
+// Written out here rather than worked out from the records, so that a
+// wrong mask or a wrong masked byte fails the tests below.
+const std::string ACCESS_CODE = "Vk93q";
 
 } // namespace
 
@@ -46,7 +40,7 @@ TEST(AccessCodeRecords, SeventeenCharacterMaskAndFiveMaskedBytesEachWithItsNul)
 
 TEST(AccessCodeRecords, PlainCodeAppearsNowhereInTheExecutable)
 {
-    const std::string code = codeFromRecords();
+    const std::string code = ACCESS_CODE;
     const std::string executable = readFileBytes(BOARDTOOL_EXE);
     ASSERT_FALSE(executable.empty());
     EXPECT_EQ(executable.find(code), std::string::npos);
@@ -55,7 +49,7 @@ TEST(AccessCodeRecords, PlainCodeAppearsNowhereInTheExecutable)
 TEST(CheckAccessCode, AcceptsOnlyAllFiveCharactersTypedAndMatching)
 {
     const WorkingObjects objects = loadedObjects();
-    const std::string code = codeFromRecords();
+    const std::string code = ACCESS_CODE;
     struct Case {
         std::string typed;
         bool accepted;
@@ -89,6 +83,6 @@ TEST(CheckAccessCode, AcceptsOnlyAllFiveCharactersTypedAndMatching)
 TEST(CheckAccessCode, ComparesAgainstTheRunsCopiedRecords)
 {
     WorkingObjects objects;  // records not loaded: all zero
-    const std::string code = codeFromRecords();
+    const std::string code = ACCESS_CODE;
     EXPECT_FALSE(checkAccessCode(objects, code.c_str()));
 }

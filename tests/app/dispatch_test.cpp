@@ -6,6 +6,7 @@
 
 #include "app/modes.h"
 #include "log/log.h"
+#include "log_frame.h"
 #include "platform_text.h"
 #include "process.h"
 #include "tool_folder.h"
@@ -13,9 +14,9 @@
 namespace {
 
 // log.txt is a text file: "\n" is the platform's line end.
-const std::string DIAGNOSTICS_HEADER = platformText("***************Diagnostics*******************\n\n");
-const std::string DIAGNOSTICS_CLOSING = platformText("*********************************************\n\n");
-const std::string EXECUTION_HEADER = platformText("************Moving or Creating Board*********\n\n");
+const std::string DIAGNOSTICS_HEADER = platformText(diagnosticsHeader());
+const std::string DIAGNOSTICS_CLOSING = platformText(diagnosticsClosingRow());
+const std::string EXECUTION_HEADER = platformText(executionHeader());
 const std::string FILE_NOT_FOUND = platformText("File not found!!!\n");
 
 // The token library reads the store folder from this process's

@@ -11,6 +11,7 @@
 #include "log/log.h"
 #include "platform_text.h"
 #include "process.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -50,24 +51,15 @@ std::optional<BoardPair> decodeBody(const std::string& body)
 }
 
 // Each test runs in its own empty working folder, where log.txt lands.
-class CommandFileInFolder : public testing::Test {
+class CommandFileInFolder : public WorkFolderTest {
 protected:
+    CommandFileInFolder() : WorkFolderTest("cmdfile") {}
     void SetUp() override
     {
-        previous_ = std::filesystem::current_path();
-        folder_ = makeTempDir("cmdfile");
-        std::filesystem::current_path(folder_);
+        WorkFolderTest::SetUp();
         logLevel = 10;
     }
-    void TearDown() override
-    {
-        std::filesystem::current_path(previous_);
-        removeTree(folder_);
-    }
-    std::string log() const { return readFileBytes(folder_ + "/log.txt"); }
-
-    std::filesystem::path previous_;
-    std::string folder_;
+    std::string log() const { return fileText("log.txt"); }
 };
 
 } // namespace

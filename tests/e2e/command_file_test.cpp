@@ -104,7 +104,7 @@ TEST_F(E2eTest, IssuedCommandFilesAreCarriedOut)
     EXPECT_EQ(fileBytes("KeyToken 0", "9/0x1001"), data);
     EXPECT_EQ(listing("KeyToken 1"), "");
     const std::string log = logText();
-    const std::string closingRow = platformText(std::string(44, '*') + "\n\n");
+    const std::string closingRow = platformText(executionClosingRow());
     ASSERT_GE(log.size(), closingRow.size());
     EXPECT_EQ(log.substr(log.size() - closingRow.size()), closingRow);
 }

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "cmdfile/command_file.h"
-#include "cmdfile/filler_generator.h"
+#include "command_file_writer.h"
+#include "softtoken_cli.h"
 
 void E2eTest::SetUp()
 {
@@ -21,20 +21,12 @@ void E2eTest::TearDown()
 
 ProcessResult E2eTest::softtoken(const std::vector<std::string>& args, const std::string& input)
 {
-    std::vector<std::string> argv = {SOFTTOKEN_EXE, "--dir", store};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(argv, work, input, {{"SOFTTOKEN_DIR", store}});
+    return runSofttoken(store, args, work, input);
 }
 
 std::string E2eTest::setUp(const std::vector<std::string>& args, const std::string& input)
 {
-    const ProcessResult result = softtoken(args, input);
-    std::string command = "softtoken";
-    for (const auto& arg : args) {
-        command += " " + arg;
-    }
-    EXPECT_EQ(result.exitCode, 0) << command << ": " << result.err;
-    return result.out;
+    return checkedSofttoken(store, args, work, input).out;
 }
 
 void E2eTest::addToken(const std::string& reader, const std::vector<std::string>& extra)
@@ -128,14 +120,7 @@ ProcessResult E2eTest::boardtool(const std::vector<std::string>& args, const std
 std::string E2eTest::commandFile(std::uint32_t fromBoard, std::uint32_t toBoard,
                                  const std::string& name)
 {
-    FillerGenerator generator;
-    generator.seed(20240517u + fromBoard * 10000u + toBoard);
-    std::FILE* stream = std::fopen((work + "/" + name).c_str(), "w");
-    EXPECT_NE(stream, nullptr) << name;
-    if (stream != nullptr) {
-        EXPECT_TRUE(writeCommandFile(stream, fromBoard, toBoard, generator));
-        std::fclose(stream);
-    }
+    writeCommandFileAt(work + "/" + name, fromBoard, toBoard, 20240517u + fromBoard * 10000u + toBoard);
     return name;
 }
 
@@ -148,40 +133,4 @@ std::string E2eTest::logText()
 {
     const std::string path = work + "/log.txt";
     return fileExists(path) ? readFileBytes(path) : std::string();
-}
-
-std::string patternBytes(std::size_t size, unsigned seed)
-{
-    std::string bytes(size, '\0');
-    std::uint32_t state = seed * 2654435761u + 1u;
-    for (auto& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<char>(state >> 23);
-    }
-    return bytes;
-}
-
-std::string executionHeader()
-{
-    return "************Moving or Creating Board*********\n\n";
-}
-
-std::string decodedLine(std::uint32_t fromBoard, std::uint32_t toBoard)
-{
-    return "fromBoard=" + std::to_string(fromBoard) + ", toBoard=" + std::to_string(toBoard) + "\n";
-}
-
-std::string executionClosingRow()
-{
-    return std::string(44, '*') + "\n\n";
-}
-
-std::string diagnosticsHeader()
-{
-    return "***************Diagnostics*******************\n\n";
-}
-
-std::string diagnosticsClosingRow()
-{
-    return std::string(45, '*') + "\n\n";
 }

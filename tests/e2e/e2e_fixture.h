@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "log_frame.h"
+#include "pattern_bytes.h"
 #include "process.h"
 
 // The boardtool under test: BOARDTOOL_EXE from the environment when set
@@ -56,16 +58,5 @@ public:
     std::string store;
     std::string work;
 };
-
-// Deterministic test data of `size` bytes, different for each seed.
-std::string patternBytes(std::size_t size, unsigned seed);
-
-// The execution mode's frame in the log.
-std::string executionHeader();
-std::string decodedLine(std::uint32_t fromBoard, std::uint32_t toBoard);
-std::string executionClosingRow();
-// The diagnostics report's frame in the log.
-std::string diagnosticsHeader();
-std::string diagnosticsClosingRow();
 
 #endif

@@ -8,30 +8,22 @@
 
 #include "platform_text.h"
 #include "process.h"
+#include "work_folder.h"
 
 namespace {
 
 // Each test runs in its own empty working folder with the threshold at 10.
-class Log : public testing::Test {
+class Log : public WorkFolderTest {
 protected:
+    Log() : WorkFolderTest("log") {}
     void SetUp() override
     {
-        previous_ = std::filesystem::current_path();
-        folder_ = makeTempDir("log");
-        std::filesystem::current_path(folder_);
+        WorkFolderTest::SetUp();
         logLevel = 10;
     }
-    void TearDown() override
-    {
-        std::filesystem::current_path(previous_);
-        removeTree(folder_);
-    }
     // log.txt is a text file: its line ends are the platform's.
-    std::string content() const { return readFileBytes(folder_ + "/log.txt"); }
-    bool exists() const { return fileExists(folder_ + "/log.txt"); }
-
-    std::filesystem::path previous_;
-    std::string folder_;
+    std::string content() const { return fileText("log.txt"); }
+    bool exists() const { return hasFile("log.txt"); }
 };
 
 struct LevelCase {

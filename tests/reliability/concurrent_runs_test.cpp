@@ -18,11 +18,12 @@
 #include <thread>
 
 #include "background_runs.h"
-#include "cmdfile/command_file.h"
-#include "cmdfile/filler_generator.h"
+#include "command_file_writer.h"
 #include "flows.h"
 #include "lock_check.h"
+#include "log_frame.h"
 #include "process.h"
+#include "softtoken_cli.h"
 #include "store_state.h"
 #include "token_messages.h"
 
@@ -50,10 +51,7 @@ protected:
 
     void cli(const std::vector<std::string>& args, const std::string& input = "")
     {
-        std::vector<std::string> argv = {SOFTTOKEN_EXE, "--dir", store};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const ProcessResult result = runProcess(argv, root, input);
-        ASSERT_EQ(result.exitCode, 0) << args.at(0) << ": " << result.err;
+        checkedSofttoken(store, args, root, input);
     }
 
     std::string workFolder(int round, std::size_t index, const Job& job)
@@ -62,14 +60,8 @@ protected:
             root + "/work-" + std::to_string(round) + "-" + std::to_string(index);
         std::filesystem::create_directory(work);
         if (!job.diagnostics) {
-            FillerGenerator generator;
-            generator.seed(77u + static_cast<std::uint32_t>(index));
-            std::FILE* stream = std::fopen((work + "/command.rtn").c_str(), "w");
-            EXPECT_NE(stream, nullptr);
-            if (stream != nullptr) {
-                EXPECT_TRUE(writeCommandFile(stream, job.fromBoard, job.toBoard, generator));
-                std::fclose(stream);
-            }
+            writeCommandFileAt(work + "/command.rtn", job.fromBoard, job.toBoard,
+                               77u + static_cast<std::uint32_t>(index));
         }
         return work;
     }
@@ -95,15 +87,10 @@ std::uint16_t sharedTarget(int round, int move)
     return board(round, move <= 2 ? 5 : 6);
 }
 
-std::string lastLogLine(const std::string& work)
+// The last line of the log in a run's working folder.
+std::string lastLineLogged(const std::string& work)
 {
-    const std::string path = work + "/log.txt";
-    std::string text = fileExists(path) ? readFileBytes(path) : "";
-    while (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-    }
-    const std::size_t start = text.rfind('\n');
-    return start == std::string::npos ? text : text.substr(start + 1);
+    return lastLogLine(readFileBytes(work + "/log.txt"));
 }
 
 TEST_F(ConcurrentRuns, LockSerialisesMovesAndCreatesOverSharedBoards)
@@ -161,9 +148,9 @@ TEST_F(ConcurrentRuns, LockSerialisesMovesAndCreatesOverSharedBoards)
             EXPECT_EQ(results[i].signal, 0);
             EXPECT_TRUE(results[i].exitCode == 0 || results[i].exitCode == 1);
             // Runs wait for each other's token lock, well inside its 5 seconds.
-            EXPECT_EQ(results[i].exitCode, 0) << lastLogLine(works[i]) << "\n" << results[i].err;
+            EXPECT_EQ(results[i].exitCode, 0) << lastLineLogged(works[i]) << "\n" << results[i].err;
             if (!jobs[i].diagnostics) {
-                EXPECT_EQ(lastLogLine(works[i]), std::string(44, '*'));
+                EXPECT_EQ(lastLineLogged(works[i]), EXECUTION_CLOSING_LINE);
             }
         }
 
@@ -284,15 +271,8 @@ protected:
         const std::string work = root + "/" + name;
         std::filesystem::create_directory(work);
         for (std::size_t i = 0; i < scenario.jobs.size(); ++i) {
-            FillerGenerator generator;
-            generator.seed(300u + static_cast<std::uint32_t>(i));
-            std::FILE* stream = std::fopen((work + "/job" + std::to_string(i) + ".rtn").c_str(), "w");
-            EXPECT_NE(stream, nullptr);
-            if (stream != nullptr) {
-                EXPECT_TRUE(writeCommandFile(stream, scenario.jobs[i].fromBoard,
-                                             scenario.jobs[i].toBoard, generator));
-                std::fclose(stream);
-            }
+            writeCommandFileAt(work + "/job" + std::to_string(i) + ".rtn", scenario.jobs[i].fromBoard,
+                               scenario.jobs[i].toBoard, 300u + static_cast<std::uint32_t>(i));
         }
         return work;
     }
@@ -402,7 +382,7 @@ TEST_F(ConcurrentRuns, RunKilledWhileHoldingTheLockDoesNotBlockTheNext)
     kill(holder.pid, SIGKILL);
     const std::vector<ProcessResult> killed = waitForAll({holder}, 20);
     EXPECT_EQ(killed[0].signal, SIGKILL);
-    EXPECT_NE(lastLogLine(slow), std::string(44, '*')) << "killed only after its run";
+    EXPECT_NE(lastLineLogged(slow), EXECUTION_CLOSING_LINE) << "killed only after its run";
 
     const auto start = std::chrono::steady_clock::now();
     const std::vector<ProcessResult> after = waitForAll(
@@ -413,7 +393,7 @@ TEST_F(ConcurrentRuns, RunKilledWhileHoldingTheLockDoesNotBlockTheNext)
     EXPECT_EQ(after[0].signal, 0) << "still waiting after 20 s";
     EXPECT_EQ(after[0].exitCode, 0) << after[0].err;
     EXPECT_LT(seconds, 10);
-    EXPECT_EQ(lastLogLine(next), std::string(44, '*'));
+    EXPECT_EQ(lastLineLogged(next), EXECUTION_CLOSING_LINE);
     EXPECT_EQ(dataFiles(loadStore(store), 3), std::vector<std::string>{std::string(340, '\0')});
 }
 

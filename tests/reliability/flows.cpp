@@ -78,17 +78,6 @@ const std::vector<Flow>& sweepFlows()
     return flows;
 }
 
-std::string patternBytes(std::size_t size, unsigned seed)
-{
-    std::string bytes(size, '\0');
-    std::uint32_t state = seed * 2654435761u + 7u;
-    for (auto& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<char>(state >> 23);
-    }
-    return bytes;
-}
-
 std::vector<std::string> finishedStateProblems(const Flow& flow, const StoreState& after)
 {
     std::vector<std::string> problems;

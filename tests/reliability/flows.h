@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pattern_bytes.h"
 #include "store_state.h"
 
 enum class Operation { Create, Move, Delete };
@@ -31,9 +32,6 @@ struct Flow {
 // token, move across tokens to a new board, move onto a board whose data
 // file exists, delete with and without a data file.
 const std::vector<Flow>& sweepFlows();
-
-// Deterministic bytes, different for each seed.
-std::string patternBytes(std::size_t size, unsigned seed);
 
 // What a finished run (exit code 0) of the flow leaves on the tokens;
 // each problem found is one line.

@@ -2,7 +2,8 @@
 // sequence of library calls, then once per call from a fresh copy of its
 // store with exactly that call failing (or the process killed at it), and
 // every run is checked for its outcome, its log, leaks, locks, torn files,
-// lost data and whether the next run works without repair.
+// lost data and whether the next run works without repair. This is the
+// driver; the checks themselves are in sweep_checks.h.
 #ifndef TESTS_RELIABILITY_SWEEP_H
 #define TESTS_RELIABILITY_SWEEP_H
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "flows.h"
+#include "sweep_checks.h"
 
 enum class Injection { Fail, Abort };
 
@@ -19,16 +21,6 @@ struct SweepTotals {
     int runs = 0;       // boardtool processes started
     int dataLost = 0;   // runs after which a move's source bytes were gone
 };
-
-// One library call of a trace: its name and its occurrence among the
-// calls of that name (1 for the first).
-struct TracedCall {
-    std::string name;
-    int occurrence = 0;
-    std::string line;
-};
-
-std::vector<TracedCall> parseTrace(const std::string& text);
 
 // Sweeps the flow; every problem is reported as a test failure naming the
 // flow and the call. Adds to the totals.

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "softtoken_cli.h"
+
 void StoreTest::SetUp()
 {
     root = makeTempDir("softtoken");
@@ -18,15 +20,7 @@ void StoreTest::TearDown()
 
 ProcessResult StoreTest::cli(const std::vector<std::string>& args, int expectedExit, const std::string& input)
 {
-    std::vector<std::string> argv = {SOFTTOKEN_EXE, "--dir", dir};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessResult result = runProcess(argv, root, input);
-    std::string command;
-    for (const auto& arg : args) {
-        command += " " + arg;
-    }
-    EXPECT_EQ(result.exitCode, expectedExit) << "softtoken" << command << "\n" << result.err;
-    return result;
+    return checkedSofttoken(dir, args, root, input, expectedExit);
 }
 
 ProcessResult StoreTest::helper(const std::vector<std::string>& args, const Environment& env)

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform_text.h"
+#include "softtoken_cli.h"
 
 const std::vector<std::string> OPEN_CALLS = {
     "rtEnumReadersA", "rtGetReadersCount", "rtGetReaderNameFromListA", "rtOpenReaderA",
@@ -61,20 +62,12 @@ void TokenStoreTest::TearDown()
 ProcessResult TokenStoreTest::softtokenRaw(const std::vector<std::string>& args,
                                            const std::string& input)
 {
-    std::vector<std::string> argv = {SOFTTOKEN_EXE, "--dir", store};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(argv, work, input, {{"SOFTTOKEN_DIR", store}});
+    return runSofttoken(store, args, work, input);
 }
 
 std::string TokenStoreTest::softtoken(const std::vector<std::string>& args, const std::string& input)
 {
-    ProcessResult result = softtokenRaw(args, input);
-    std::string command;
-    for (const auto& arg : args) {
-        command += " " + arg;
-    }
-    EXPECT_EQ(result.exitCode, 0) << "softtoken" << command << ": " << result.err;
-    return result.out;
+    return checkedSofttoken(store, args, work, input).out;
 }
 
 DriverRun TokenStoreTest::drive(const std::vector<std::string>& args, const std::string& input)
@@ -130,15 +123,6 @@ void TokenStoreTest::expectRaised(const DriverRun& run, int code, const std::str
         << "stdout: " << run.out;
     EXPECT_EQ(run.err, "ERROR: " + message + "\n");
     EXPECT_TRUE(run.leaks.empty()) << run.leaks.front();
-}
-
-std::string patternBytes(std::size_t length)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < length; ++i) {
-        bytes += static_cast<char>(i % 251);
-    }
-    return bytes;
 }
 
 std::string toHex(const std::string& bytes)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pattern_bytes.h"
 #include "process.h"
 
 struct DriverRun {
@@ -58,8 +59,6 @@ protected:
     std::string tracePath;
 };
 
-// Bytes 0, 1, 2, ... (mod 251) of the given length: no two chunks alike.
-std::string patternBytes(std::size_t length);
 std::string toHex(const std::string& bytes);
 
 #endif

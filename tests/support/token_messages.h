@@ -1,8 +1,8 @@
 // The token layer's console and log messages as the tool writes them: code
 // page 1251 bytes, written out here independently of the product's own
 // table so that a wrong byte there shows up as a difference.
-#ifndef TESTS_E2E_TOKEN_MESSAGES_H
-#define TESTS_E2E_TOKEN_MESSAGES_H
+#ifndef TESTS_SUPPORT_TOKEN_MESSAGES_H
+#define TESTS_SUPPORT_TOKEN_MESSAGES_H
 
 #include <string>
 
@@ -24,6 +24,10 @@ inline const std::string BROKEN_TOKEN =
 inline const std::string LOCK_FAILED =
     "\xCE\xF8\xE8\xE1\xEA\xE0 \xF2\xEE\xEA\xE5\xED\xE0: \xED\xE5 \xF3\xE4\xE0\xE5\xF2\xF1\xFF "
     "\xE1\xEB\xEE\xEA\xE8\xF0\xEE\xE2\xE0\xF2\xFC \xF2\xEE\xEA\xE5\xED";
+// "Ошибка токена: ошибка авторизации" (8)
+inline const std::string LOGIN_FAILED =
+    "\xCE\xF8\xE8\xE1\xEA\xE0 \xF2\xEE\xEA\xE5\xED\xE0: \xEE\xF8\xE8\xE1\xEA\xE0 "
+    "\xE0\xE2\xF2\xEE\xF0\xE8\xE7\xE0\xF6\xE8\xE8";
 // "Ошибка токена: файл с данными не найден" (9)
 inline const std::string NOT_FOUND =
     "\xCE\xF8\xE8\xE1\xEA\xE0 \xF2\xEE\xEA\xE5\xED\xE0: \xF4\xE0\xE9\xEB \xF1 "
@@ -48,6 +52,11 @@ inline const std::string NO_FOLDER =
 inline const std::string CREATE_FAILED =
     "\xCE\xF8\xE8\xE1\xEA\xE0 \xF2\xEE\xEA\xE5\xED\xE0: \xEE\xF8\xE8\xE1\xEA\xE0 "
     "\xF1\xEE\xE7\xE4\xE0\xED\xE8\xFF \xF4\xE0\xE9\xEB\xE0";
+// "Ошибка токена: не найдено доступного токена" (18)
+inline const std::string NO_TOKEN_AVAILABLE =
+    "\xCE\xF8\xE8\xE1\xEA\xE0 \xF2\xEE\xEA\xE5\xED\xE0: \xED\xE5 "
+    "\xED\xE0\xE9\xE4\xE5\xED\xEE \xE4\xEE\xF1\xF2\xF3\xEF\xED\xEE\xE3\xEE "
+    "\xF2\xEE\xEA\xE5\xED\xE0";
 // "Ошибка токена: не удалось определить свободное пространство" (19)
 inline const std::string NO_FREE_MEMORY =
     "\xCE\xF8\xE8\xE1\xEA\xE0 \xF2\xEE\xEA\xE5\xED\xE0: \xED\xE5 \xF3\xE4\xE0\xEB\xEE\xF1\xFC "

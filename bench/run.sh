@@ -17,7 +17,8 @@ shopt -s inherit_errexit
 export LC_ALL=C
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-$root/build/bench}"
+# Made absolute: the timings run the programs from other folders.
+build="$(realpath -m "${1:-$root/build/bench}")"
 runs="${RUNS:-15}"
 jobs="${JOBS:-2}"
 

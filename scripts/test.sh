@@ -11,6 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 STAGES=(
+  "format.sh"
   "prerequisites.sh --tests"
   "build-and-test.sh gcc gcc g++ Release"
   "install.sh build/gcc"

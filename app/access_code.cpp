@@ -5,8 +5,8 @@
 #include "app/modes.h"
 
 const char ACCESS_CODE_MASK[ACCESS_CODE_MASK_LENGTH + 1] = "Qm7#xT2pLw9zR4eKd";
-const unsigned char MASKED_ACCESS_CODE[ACCESS_CODE_LENGTH + 1] = {0x07, 0x06, 0x0E, 0x10, 0x09,
-                                                                  0x00};
+const unsigned char MASKED_ACCESS_CODE[ACCESS_CODE_LENGTH + 1] = {0x07, 0x06, 0x0E,
+                                                                  0x10, 0x09, 0x00};
 
 static_assert(sizeof(WorkingObjects::accessCodeMask) == sizeof ACCESS_CODE_MASK);
 static_assert(sizeof(WorkingObjects::maskedAccessCode) == sizeof MASKED_ACCESS_CODE);
@@ -31,8 +31,9 @@ bool checkAccessCode(const WorkingObjects& objects, const char* typed)
         if (typed[i] == '\0') {
             return false;
         }
-        const auto masked = static_cast<unsigned char>(
-            static_cast<unsigned char>(typed[i]) ^ static_cast<unsigned char>(objects.accessCodeMask[i]));
+        const auto masked =
+            static_cast<unsigned char>(static_cast<unsigned char>(typed[i]) ^
+                                       static_cast<unsigned char>(objects.accessCodeMask[i]));
         if (masked != objects.maskedAccessCode[i]) {
             return false;
         }

@@ -12,9 +12,9 @@
 #include <windows.h>
 
 #include <conio.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <io.h>
-#include <cstdio>
 
 bool inputIsTerminal()
 {

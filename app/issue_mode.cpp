@@ -80,8 +80,8 @@ bool hasControlCharacter(const char* text)
 // A failed write leaves no file where an existing one was emptied; a
 // command file is cheap to issue again, and a short one is refused by the
 // reader as "Bad file format!!!".
-bool writeCommandFileNamed(const std::string& name, std::uint32_t fromBoard,
-                           std::uint32_t toBoard, FillerGenerator& generator)
+bool writeCommandFileNamed(const std::string& name, std::uint32_t fromBoard, std::uint32_t toBoard,
+                           FillerGenerator& generator)
 {
     std::FILE* file = std::fopen(name.c_str(), "w");
     if (file == nullptr) {

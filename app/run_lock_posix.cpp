@@ -33,8 +33,7 @@ std::string lockFilePath()
 
 } // namespace
 
-runLockGuard::runLockGuard()
-    : handle(-1)
+runLockGuard::runLockGuard() : handle(-1)
 {
     // Read access is enough for flock; a link planted in a shared folder is
     // not followed.

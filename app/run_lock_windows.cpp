@@ -22,8 +22,7 @@ constexpr DWORD RUN_LOCK_ACCESS = SYNCHRONIZE | MUTEX_MODIFY_STATE;
 // administrators have full access. Without this, the creator's default
 // permissions would refuse the mutex to every other user ("access denied"),
 // and the runs of two users would no longer exclude each other.
-constexpr const wchar_t* RUN_LOCK_SECURITY =
-    L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;WD)";
+constexpr const wchar_t* RUN_LOCK_SECURITY = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;WD)";
 
 HANDLE openRunMutex(const wchar_t* name)
 {
@@ -36,8 +35,8 @@ HANDLE openRunMutex(const wchar_t* name)
     attributes.nLength = sizeof(attributes);
     attributes.lpSecurityDescriptor = descriptor;
     attributes.bInheritHandle = FALSE;
-    HANDLE mutex = CreateMutexExW(descriptor != nullptr ? &attributes : nullptr, name, 0,
-                                  RUN_LOCK_ACCESS);
+    HANDLE mutex =
+        CreateMutexExW(descriptor != nullptr ? &attributes : nullptr, name, 0, RUN_LOCK_ACCESS);
     if (descriptor != nullptr) {
         LocalFree(descriptor);
     }
@@ -46,8 +45,7 @@ HANDLE openRunMutex(const wchar_t* name)
 
 } // namespace
 
-runLockGuard::runLockGuard()
-    : handle(-1)
+runLockGuard::runLockGuard() : handle(-1)
 {
     HANDLE mutex = openRunMutex(L"Global\\boardtool-run-lock");
     if (mutex == nullptr) {

@@ -5,8 +5,8 @@
 // files, first as the raw library calls and then as the token layer's
 // probeSlot and getFreeMemory, which boardtool runs.
 #include "perf_store.h"
-#include "token/board_ops.h"
 #include "probe_slot.h"
+#include "token/board_ops.h"
 #include "tokenapi.h"
 
 #include <benchmark/benchmark.h>
@@ -41,10 +41,10 @@ struct StoreCleanup {
     {
         for (unsigned boards : {0u, 100u}) {
             std::error_code ignored;
-            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                            ("token-op-bench-" + std::to_string(boards) + "-" +
-                                             std::to_string(::getpid())),
-                                        ignored);
+            std::filesystem::remove_all(
+                std::filesystem::temp_directory_path() /
+                    ("token-op-bench-" + std::to_string(boards) + "-" + std::to_string(::getpid())),
+                ignored);
         }
     }
 } cleanup;

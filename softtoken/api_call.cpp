@@ -204,9 +204,11 @@ struct LeakReport {
             }
             for (const auto& [handle, r] : state.readers) {
                 std::string name = traceText(r.name.c_str());
-                lines.push_back({handle, "leak reader " + std::to_string(handle) + " " + name + "\n"});
+                lines.push_back(
+                    {handle, "leak reader " + std::to_string(handle) + " " + name + "\n"});
                 if (r.lock.held()) {
-                    lines.push_back({handle, "leak lock " + std::to_string(handle) + " " + name + "\n"});
+                    lines.push_back(
+                        {handle, "leak lock " + std::to_string(handle) + " " + name + "\n"});
                 }
             }
             for (const auto& [handle, f] : state.fcps) {

@@ -50,7 +50,7 @@ void traceLine(const std::string& line);
 bool tracing();
 
 // Pieces of trace arguments.
-std::string traceText(const char* text);              // "quoted", or null
+std::string traceText(const char* text); // "quoted", or null
 std::string traceIds(const std::uint16_t* ids, std::uint32_t count);
 std::string traceBytes(const void* bytes, std::uint32_t count);
 template <class T>

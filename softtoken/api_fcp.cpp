@@ -82,7 +82,9 @@ TOKENAPI(RT_RESULT) rtFCP_GetFileID(RT_HANDLE fcp, uint16_t* id)
         },
         [&](bool ok) {
             return std::to_string(fcp) + ", " +
-                   (id == nullptr ? std::string("null") : ok ? "->" + formatId(*id) : std::string("->?"));
+                   (id == nullptr ? std::string("null")
+                    : ok          ? "->" + formatId(*id)
+                                  : std::string("->?"));
         });
 }
 

@@ -23,8 +23,9 @@ void changeToken(LibraryState& state, ReaderState& r, Change change)
     }
     changeTokenUnderLock(
         r.dir, r.key, processHoldsLock(state, r.dir, r.key),
-        StoreError("token locked by another holder", ERROR_LOCK_TIMEOUT), [&] { return tokenOf(state, r); },
-        change, [&](const Token& token) { storeToken(state, r.dir, r.key, token); });
+        StoreError("token locked by another holder", ERROR_LOCK_TIMEOUT),
+        [&] { return tokenOf(state, r); }, change,
+        [&](const Token& token) { storeToken(state, r.dir, r.key, token); });
 }
 
 void checkAttributes(const uint8_t* attributes, uint32_t count)
@@ -34,8 +35,8 @@ void checkAttributes(const uint8_t* attributes, uint32_t count)
     }
 }
 
-RT_RESULT createObject(LibraryState& state, RT_HANDLE reader, uint16_t id, bool isFolder, uint16_t size,
-                       const uint8_t* attributes, uint32_t count)
+RT_RESULT createObject(LibraryState& state, RT_HANDLE reader, uint16_t id, bool isFolder,
+                       uint16_t size, const uint8_t* attributes, uint32_t count)
 {
     auto& r = readerOf(state, reader);
     checkAttributes(attributes, count);
@@ -81,26 +82,29 @@ TOKENAPI(RT_RESULT) rtCreateFolder(RT_HANDLE reader, uint16_t id, const uint8_t*
                                    uint32_t attributeCount)
 {
     return runCall(
-        "rtCreateFolder", RT_RESULT{0}, [&](LibraryState& state) { return siteOfReader(state, reader); },
+        "rtCreateFolder", RT_RESULT{0},
+        [&](LibraryState& state) { return siteOfReader(state, reader); },
         [&](LibraryState& state) {
             return createObject(state, reader, id, true, 0, attributes, attributeCount);
         },
         [&](bool) {
-            return std::to_string(reader) + ", " + formatId(id) + ", " + traceAttributes(attributes, attributeCount);
+            return std::to_string(reader) + ", " + formatId(id) + ", " +
+                   traceAttributes(attributes, attributeCount);
         });
 }
 
-TOKENAPI(RT_RESULT) rtCreateFile(RT_HANDLE reader, uint16_t id, uint16_t size, const uint8_t* attributes,
-                                 uint32_t attributeCount)
+TOKENAPI(RT_RESULT) rtCreateFile(RT_HANDLE reader, uint16_t id, uint16_t size,
+                                 const uint8_t* attributes, uint32_t attributeCount)
 {
     return runCall(
-        "rtCreateFile", RT_RESULT{0}, [&](LibraryState& state) { return siteOfReader(state, reader); },
+        "rtCreateFile", RT_RESULT{0},
+        [&](LibraryState& state) { return siteOfReader(state, reader); },
         [&](LibraryState& state) {
             return createObject(state, reader, id, false, size, attributes, attributeCount);
         },
         [&](bool) {
-            return std::to_string(reader) + ", " + formatId(id) + ", " + std::to_string(size) + ", " +
-                   traceAttributes(attributes, attributeCount);
+            return std::to_string(reader) + ", " + formatId(id) + ", " + std::to_string(size) +
+                   ", " + traceAttributes(attributes, attributeCount);
         });
 }
 
@@ -145,7 +149,8 @@ TOKENAPI(RT_RESULT) rtReadFile(RT_HANDLE reader, uint32_t position, void* target
                                uint32_t* countRead)
 {
     return runCall(
-        "rtReadFile", RT_RESULT{0}, [&](LibraryState& state) { return siteOfReader(state, reader); },
+        "rtReadFile", RT_RESULT{0},
+        [&](LibraryState& state) { return siteOfReader(state, reader); },
         [&](LibraryState& state) -> RT_RESULT {
             auto& r = readerOf(state, reader);
             const Object* file = findObject(tokenOf(state, r).root, r.object);
@@ -177,11 +182,12 @@ TOKENAPI(RT_RESULT) rtReadFile(RT_HANDLE reader, uint32_t position, void* target
         });
 }
 
-TOKENAPI(RT_RESULT) rtUpdateFile(RT_HANDLE reader, uint32_t position, const void* data, uint32_t length,
-                                 uint32_t* countWritten)
+TOKENAPI(RT_RESULT) rtUpdateFile(RT_HANDLE reader, uint32_t position, const void* data,
+                                 uint32_t length, uint32_t* countWritten)
 {
     return runCall(
-        "rtUpdateFile", RT_RESULT{0}, [&](LibraryState& state) { return siteOfReader(state, reader); },
+        "rtUpdateFile", RT_RESULT{0},
+        [&](LibraryState& state) { return siteOfReader(state, reader); },
         [&](LibraryState& state) -> RT_RESULT {
             auto& r = readerOf(state, reader);
             if (data == nullptr && length != 0) {
@@ -208,15 +214,17 @@ TOKENAPI(RT_RESULT) rtUpdateFile(RT_HANDLE reader, uint32_t position, const void
             return 1;
         },
         [&](bool ok) {
-            return std::to_string(reader) + ", " + std::to_string(position) + ", " + traceBytes(data, length) +
-                   ", " + std::to_string(length) + ", " + traceOut(countWritten, ok);
+            return std::to_string(reader) + ", " + std::to_string(position) + ", " +
+                   traceBytes(data, length) + ", " + std::to_string(length) + ", " +
+                   traceOut(countWritten, ok);
         });
 }
 
 TOKENAPI(RT_RESULT) rtGetTokenFreeMemory(RT_HANDLE reader, uint32_t* freeBytes)
 {
     return runCall(
-        "rtGetTokenFreeMemory", RT_RESULT{0}, [&](LibraryState& state) { return siteOfReader(state, reader); },
+        "rtGetTokenFreeMemory", RT_RESULT{0},
+        [&](LibraryState& state) { return siteOfReader(state, reader); },
         [&](LibraryState& state) -> RT_RESULT {
             auto& r = readerOf(state, reader);
             const Token& token = tokenOf(state, r);

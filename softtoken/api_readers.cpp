@@ -124,7 +124,8 @@ TOKENAPI(RT_HANDLE) rtOpenReaderA(const char* readerName)
 TOKENAPI(RT_RESULT) rtGetTokenID(RT_HANDLE reader, uint32_t* tokenId)
 {
     return runCall(
-        "rtGetTokenID", RT_RESULT{0}, [&](LibraryState& state) { return siteOfReader(state, reader); },
+        "rtGetTokenID", RT_RESULT{0},
+        [&](LibraryState& state) { return siteOfReader(state, reader); },
         [&](LibraryState& state) -> RT_RESULT {
             const Token* token = nullptr;
             readerWithToken(state, reader, &token);
@@ -216,7 +217,8 @@ TOKENAPI(RT_RESULT) rtUnlock(RT_HANDLE reader)
 TOKENAPI(RT_RESULT) rtCloseReader(RT_HANDLE reader)
 {
     return runCall(
-        "rtCloseReader", RT_RESULT{0}, [&](LibraryState& state) { return siteOfReader(state, reader); },
+        "rtCloseReader", RT_RESULT{0},
+        [&](LibraryState& state) { return siteOfReader(state, reader); },
         [&](LibraryState& state) -> RT_RESULT {
             anyReaderOf(state, reader);
             state.readers.erase(reader); // releases the lock with it

@@ -1,7 +1,7 @@
 // Selection: the master folder, the parent folder, an object by its path,
 // and a child of the current folder in turn.
-#include "api_call.h"
 #include "api_select.h"
+#include "api_call.h"
 
 #include "tokenapi.h"
 
@@ -50,7 +50,8 @@ extern "C" {
 TOKENAPI(RT_RESULT) rtSelectMF(RT_HANDLE reader, uint32_t reserved)
 {
     return runCall(
-        "rtSelectMF", RT_RESULT{0}, [&](LibraryState& state) { return siteOfReader(state, reader); },
+        "rtSelectMF", RT_RESULT{0},
+        [&](LibraryState& state) { return siteOfReader(state, reader); },
         [&](LibraryState& state) -> RT_RESULT {
             auto& r = readerOf(state, reader);
             tokenOf(state, r);
@@ -64,7 +65,8 @@ TOKENAPI(RT_RESULT) rtSelectMF(RT_HANDLE reader, uint32_t reserved)
 TOKENAPI(RT_RESULT) rtSelectUpperFolder(RT_HANDLE reader, uint32_t reserved)
 {
     return runCall(
-        "rtSelectUpperFolder", RT_RESULT{0}, [&](LibraryState& state) { return siteOfReader(state, reader); },
+        "rtSelectUpperFolder", RT_RESULT{0},
+        [&](LibraryState& state) { return siteOfReader(state, reader); },
         [&](LibraryState& state) -> RT_RESULT {
             auto& r = readerOf(state, reader);
             currentFolder(tokenOf(state, r), r);
@@ -78,11 +80,12 @@ TOKENAPI(RT_RESULT) rtSelectUpperFolder(RT_HANDLE reader, uint32_t reserved)
         [&](bool) { return std::to_string(reader) + ", " + std::to_string(reserved); });
 }
 
-TOKENAPI(RT_RESULT) rtSelectByPath(RT_HANDLE reader, const uint16_t* ids, uint32_t idCount, uint32_t flags,
-                                   RT_HANDLE fcp)
+TOKENAPI(RT_RESULT) rtSelectByPath(RT_HANDLE reader, const uint16_t* ids, uint32_t idCount,
+                                   uint32_t flags, RT_HANDLE fcp)
 {
     return runCall(
-        "rtSelectByPath", RT_RESULT{0}, [&](LibraryState& state) { return siteOfReader(state, reader); },
+        "rtSelectByPath", RT_RESULT{0},
+        [&](LibraryState& state) { return siteOfReader(state, reader); },
         [&](LibraryState& state) -> RT_RESULT {
             auto& r = readerOf(state, reader);
             FcpState* f = optionalFcp(state, fcp);
@@ -99,12 +102,14 @@ TOKENAPI(RT_RESULT) rtSelectByPath(RT_HANDLE reader, const uint16_t* ids, uint32
             return 1;
         },
         [&](bool) {
-            return std::to_string(reader) + ", " + traceIds(ids, idCount) + ", " + std::to_string(idCount) +
-                   ", " + std::to_string(flags) + ", " + std::to_string(fcp);
+            return std::to_string(reader) + ", " + traceIds(ids, idCount) + ", " +
+                   std::to_string(idCount) + ", " + std::to_string(flags) + ", " +
+                   std::to_string(fcp);
         });
 }
 
-TOKENAPI(RT_RESULT) rtSelectChildFileObject(RT_HANDLE reader, uint16_t id, uint32_t mode, RT_HANDLE fcp)
+TOKENAPI(RT_RESULT) rtSelectChildFileObject(RT_HANDLE reader, uint16_t id, uint32_t mode,
+                                            RT_HANDLE fcp)
 {
     return runCall(
         "rtSelectChildFileObject", RT_RESULT{0},
@@ -137,8 +142,8 @@ TOKENAPI(RT_RESULT) rtSelectChildFileObject(RT_HANDLE reader, uint16_t id, uint3
             return 1;
         },
         [&](bool) {
-            return std::to_string(reader) + ", " + formatId(id) + ", " + std::to_string(mode) + ", " +
-                   std::to_string(fcp);
+            return std::to_string(reader) + ", " + formatId(id) + ", " + std::to_string(mode) +
+                   ", " + std::to_string(fcp);
         });
 }
 

@@ -67,7 +67,8 @@ const ReaderList& cachedReaders(LibraryState& state, const std::string& dir)
 const Token& cachedToken(LibraryState& state, const std::string& dir, const std::string& key)
 {
     auto path = tokenFilePath(dir, key);
-    return cachedFile(state.tokenCache, path, fileSignature(path), [&] { return loadToken(dir, key); });
+    return cachedFile(state.tokenCache, path, fileSignature(path),
+                      [&] { return loadToken(dir, key); });
 }
 
 const FaultList& cachedFaults(LibraryState& state, const std::string& dir)
@@ -77,7 +78,8 @@ const FaultList& cachedFaults(LibraryState& state, const std::string& dir)
                       [&] { return signature.exists ? loadFaults(dir) : FaultList{}; });
 }
 
-void storeToken(LibraryState& state, const std::string& dir, const std::string& key, const Token& token)
+void storeToken(LibraryState& state, const std::string& dir, const std::string& key,
+                const Token& token)
 {
     auto path = tokenFilePath(dir, key);
     state.tokenCache.erase(path);

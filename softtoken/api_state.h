@@ -25,12 +25,12 @@ struct EnumerationState {
 struct ReaderState {
     std::string dir;
     std::string name;
-    std::string key;        // the token's key in the store
-    FileLock lock;          // held between rtLock and rtUnlock
-    std::uint8_t user = 0;  // user type logged in, 0: none
-    IdPath folder;          // current folder
-    IdPath object;          // current object (the folder itself or a file in it)
-    bool pulled = false;    // its reader was found unplugged: good for closing only
+    std::string key;       // the token's key in the store
+    FileLock lock;         // held between rtLock and rtUnlock
+    std::uint8_t user = 0; // user type logged in, 0: none
+    IdPath folder;         // current folder
+    IdPath object;         // current object (the folder itself or a file in it)
+    bool pulled = false;   // its reader was found unplugged: good for closing only
 };
 
 struct FcpState {
@@ -75,7 +75,8 @@ const ReaderList& cachedReaders(LibraryState& state, const std::string& dir);
 const Token& cachedToken(LibraryState& state, const std::string& dir, const std::string& key);
 const FaultList& cachedFaults(LibraryState& state, const std::string& dir);
 // Writes the token durably and keeps the new content as the cached one.
-void storeToken(LibraryState& state, const std::string& dir, const std::string& key, const Token& token);
+void storeToken(LibraryState& state, const std::string& dir, const std::string& key,
+                const Token& token);
 
 // A reader handle whose reader is still plugged in with the same token;
 // throws for an unknown handle, and for a pulled reader (whose lock it

@@ -18,14 +18,18 @@ CommandRun defineFail(CLI::App& command)
     };
     auto o = std::make_shared<Options>();
     auto* call = command.add_option("CALL", o->call, "the library function, e.g. rtUpdateFile");
-    auto* reader = command.add_option("--reader", o->reader, "only calls on this reader")->check(readerNameText());
+    auto* reader = command.add_option("--reader", o->reader, "only calls on this reader")
+                       ->check(readerNameText());
     auto* nth = command.add_option("--nth", o->nth, "only the K-th matching call of each process")
                     ->check(numberIn("K", 0xFFFFFFFFu));
     auto* abort = command.add_flag("--abort", o->abort, "end the process at the call instead");
-    auto* count = command.add_option("--count", o->count, "succeed, but report N as the count (rtReadFile, rtUpdateFile)")
+    auto* count = command
+                      .add_option("--count", o->count,
+                                  "succeed, but report N as the count (rtReadFile, rtUpdateFile)")
                       ->check(numberIn("N", 0xFFFFFFFFu))
                       ->excludes(abort);
-    auto* clear = command.add_flag("--clear", o->clear, "remove every fault (also replaces a damaged faults file)");
+    auto* clear = command.add_flag("--clear", o->clear,
+                                   "remove every fault (also replaces a damaged faults file)");
     auto* list = command.add_flag("--list", o->list, "the faults, one per line");
     for (auto* alone : {clear, list}) {
         alone->excludes(call)->excludes(reader)->excludes(nth)->excludes(abort)->excludes(count);
@@ -75,10 +79,10 @@ CommandRun defineFail(CLI::App& command)
             }
             // A damaged faults file is replaced; serials go on from a value
             // no earlier fault can have had.
-            faults.nextSerial = static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::microseconds>(
-                    std::chrono::system_clock::now().time_since_epoch())
-                    .count());
+            faults.nextSerial =
+                static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count());
         }
         if (o->clear) {
             faults.faults.clear();

@@ -66,21 +66,27 @@ int main(int argc, char** argv)
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    CLI::App app("Plugs emulated tokens in and out, shows and changes what is on them, and injects faults "
-                 "into the substitute token library.",
-                 "softtoken");
+    CLI::App app(
+        "Plugs emulated tokens in and out, shows and changes what is on them, and injects faults "
+        "into the substitute token library.",
+        "softtoken");
     app.set_version_flag("--version", SOFTTOKEN_VERSION, "the version, then exit");
     std::string dir;
     CLI::Option* dirOption =
-        app.add_option("--dir", dir, "the store folder (default: SOFTTOKEN_DIR, else the per-user folder)")
+        app.add_option("--dir", dir,
+                       "the store folder (default: SOFTTOKEN_DIR, else the per-user folder)")
             ->check(CLI::Validator(
-                [](std::string& text) { return text.empty() ? std::string("needs a folder") : std::string(); },
+                [](std::string& text) {
+                    return text.empty() ? std::string("needs a folder") : std::string();
+                },
                 "DIR"));
     // Options of the tool itself (--dir) may come after the command too.
     app.fallthrough();
     app.require_subcommand(0, 1);
-    app.footer("PATH: IDs separated by \"/\", each decimal or 0x-hex: 7/0x1001 is board 7's data file; \"\" or "
-               "\"/\" is the master folder.\nRun \"softtoken help COMMAND\" or \"softtoken COMMAND --help\" for "
+    app.footer("PATH: IDs separated by \"/\", each decimal or 0x-hex: 7/0x1001 is board 7's data "
+               "file; \"\" or "
+               "\"/\" is the master folder.\nRun \"softtoken help COMMAND\" or \"softtoken COMMAND "
+               "--help\" for "
                "a command's options.");
 
     std::vector<std::pair<CLI::App*, CommandRun>> runs;
@@ -114,20 +120,22 @@ int main(int argc, char** argv)
         // The formatter directly: App::help() would show the help command's
         // own usage, the command selected.
         if (topic.empty()) {
-            std::cout << app.get_formatter()->make_help(&app, "softtoken", CLI::AppFormatMode::Normal);
+            std::cout << app.get_formatter()->make_help(&app, "softtoken",
+                                                        CLI::AppFormatMode::Normal);
             return 0;
         }
         for (const auto& [sub, run] : runs) {
             if (sub->get_name() == topic) {
-                std::cout << sub->get_formatter()->make_help(sub, "softtoken " + topic, CLI::AppFormatMode::Normal);
+                std::cout << sub->get_formatter()->make_help(sub, "softtoken " + topic,
+                                                             CLI::AppFormatMode::Normal);
                 return 0;
             }
         }
         return usageFailure("no command named \"" + topic + "\"", "");
     }
 
-    CliContext context{dirOption->count() > 0 ? dir : storeFolderFromEnvironment(), dirSource(*dirOption),
-                       std::cin, std::cout, std::cerr};
+    CliContext context{dirOption->count() > 0 ? dir : storeFolderFromEnvironment(),
+                       dirSource(*dirOption), std::cin, std::cout, std::cerr};
     try {
         for (const auto& [sub, run] : runs) {
             if (sub == selected) {

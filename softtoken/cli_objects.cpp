@@ -16,7 +16,8 @@ struct ReaderAndPath {
 };
 
 // READER and PATH, PATH required or not.
-std::shared_ptr<ReaderAndPath> readerAndPath(CLI::App& command, bool pathRequired, const char* pathHelp)
+std::shared_ptr<ReaderAndPath> readerAndPath(CLI::App& command, bool pathRequired,
+                                             const char* pathHelp)
 {
     auto o = std::make_shared<ReaderAndPath>();
     command.add_option("READER", o->reader, "a plugged-in reader")->required();
@@ -81,7 +82,8 @@ CommandRun defineRead(CLI::App& command)
             throw StoreError("no file " + formatIdPath(path));
         }
         if (file->isFolder) {
-            throw StoreError((path.empty() ? std::string("/") : formatIdPath(path)) + " is a folder");
+            throw StoreError((path.empty() ? std::string("/") : formatIdPath(path)) +
+                             " is a folder");
         }
         c.out.write(file->data.data(), static_cast<std::streamsize>(file->data.size()));
         return 0;
@@ -130,7 +132,8 @@ CommandRun defineWrite(CLI::App& command)
             while (c.in.read(buffer, sizeof buffer) || c.in.gcount() > 0) {
                 data.append(buffer, static_cast<std::size_t>(c.in.gcount()));
                 if (data.size() > MAX_FILE_SIZE) {
-                    throw StoreError("standard input holds more than " + std::to_string(MAX_FILE_SIZE) +
+                    throw StoreError("standard input holds more than " +
+                                     std::to_string(MAX_FILE_SIZE) +
                                      " bytes, the largest file size");
                 }
             }

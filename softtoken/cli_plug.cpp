@@ -10,7 +10,8 @@ namespace softtoken {
 namespace {
 
 // Moves the reader named `name` from one list to the end of the other.
-bool moveReader(std::vector<ReaderEntry>& from, std::vector<ReaderEntry>& to, const std::string& name)
+bool moveReader(std::vector<ReaderEntry>& from, std::vector<ReaderEntry>& to,
+                const std::string& name)
 {
     for (auto it = from.begin(); it != from.end(); ++it) {
         if (it->name == name) {

@@ -39,17 +39,20 @@ CommandRun defineAdd(CLI::App& command)
     command.add_option("READER", o->name, "the reader's name")->required()->check(readerNameText());
     auto* id = command.add_option("--id", o->id, "the token ID (default: the token's key number)")
                    ->check(numberIn("ID", 0xFFFFFFFFu));
-    auto* memory = command.add_option("--memory", o->memory, "the token's capacity in bytes (default 32768)")
-                       ->check(numberIn("BYTES", MAX_MEMORY));
+    auto* memory =
+        command.add_option("--memory", o->memory, "the token's capacity in bytes (default 32768)")
+            ->check(numberIn("BYTES", MAX_MEMORY));
     auto* pin1 = command.add_option("--pin1", o->pin1, "user type 1's PIN");
     auto* pin2 = command.add_option("--pin2", o->pin2, "user type 2's PIN");
-    command.add_flag("--empty", o->empty, "a reader without a token")->excludes(id, memory, pin1, pin2);
+    command.add_flag("--empty", o->empty, "a reader without a token")
+        ->excludes(id, memory, pin1, pin2);
     return [o, pin1, pin2](const CliContext& c) {
         Token token;
         if (!o->memory.empty()) {
             token.memory = static_cast<std::uint32_t>(numberValue(o->memory));
         }
-        for (auto [option, text, pin] : {std::tuple{pin1, &o->pin1, &token.pin1}, std::tuple{pin2, &o->pin2, &token.pin2}}) {
+        for (auto [option, text, pin] :
+             {std::tuple{pin1, &o->pin1, &token.pin1}, std::tuple{pin2, &o->pin2, &token.pin2}}) {
             if (option->count() > 0) {
                 if (text->size() > MAX_PIN_LENGTH || !isPrintable(*text)) {
                     usageError(option->get_name() + ": at most " + std::to_string(MAX_PIN_LENGTH) +
@@ -64,7 +67,8 @@ CommandRun defineAdd(CLI::App& command)
             throw StoreError("a reader named \"" + o->name + "\" is plugged in already");
         }
         if (findUnplugged(list, o->name) != nullptr) {
-            throw StoreError("a reader named \"" + o->name + "\" is unplugged: plug it in or remove it");
+            throw StoreError("a reader named \"" + o->name +
+                             "\" is unplugged: plug it in or remove it");
         }
         if (list.readers.size() + list.unplugged.size() >= MAX_READERS) {
             throw StoreError("too many readers");
@@ -151,7 +155,8 @@ CommandRun defineList(CLI::App&)
         c.out << text;
         if (damaged > 0) {
             c.out.flush();
-            throw StoreError(std::to_string(damaged) + (damaged == 1 ? " token is" : " tokens are") + " damaged");
+            throw StoreError(std::to_string(damaged) +
+                             (damaged == 1 ? " token is" : " tokens are") + " damaged");
         }
         return 0;
     };

@@ -42,7 +42,8 @@ CLI::Validator readerNameText()
     return CLI::Validator(
         [](std::string& text) -> std::string {
             if (text.empty() || text.size() > MAX_READER_NAME || !isPrintable(text)) {
-                return "bad reader name: 1 to " + std::to_string(MAX_READER_NAME) + " printable characters";
+                return "bad reader name: 1 to " + std::to_string(MAX_READER_NAME) +
+                       " printable characters";
             }
             return {};
         },
@@ -68,7 +69,8 @@ ReaderEntry readerWithToken(const std::string& dir, const std::string& name)
     const ReaderEntry* reader = findReader(list, name);
     if (reader == nullptr) {
         if (findUnplugged(list, name) != nullptr) {
-            throw StoreError("reader \"" + name + "\" is unplugged (plug it in with: softtoken plug)");
+            throw StoreError("reader \"" + name +
+                             "\" is unplugged (plug it in with: softtoken plug)");
         }
         throw StoreError("no reader named \"" + name + "\" in the store at " + dir);
     }

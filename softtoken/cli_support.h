@@ -54,7 +54,8 @@ void changeToken(const std::string& dir, const std::string& name, Change change)
     std::string key = readerWithToken(dir, name).tokenKey;
     changeTokenUnderLock(
         dir, key, false, StoreError("the token in \"" + name + "\" is locked by another process"),
-        [&] { return loadToken(dir, key); }, change, [&](const Token& token) { saveToken(dir, key, token); });
+        [&] { return loadToken(dir, key); }, change,
+        [&](const Token& token) { saveToken(dir, key, token); });
 }
 
 } // namespace softtoken

@@ -37,7 +37,8 @@ FaultList parseFaultsFile(std::string_view bytes)
     }
     auto lines = splitLines(bytes, MAX_FAULTS + 8);
     if (lines.empty() || lines[0] != "softtoken-faults " + std::to_string(STORE_FORMAT_VERSION)) {
-        damaged("faults", "not a version " + std::to_string(STORE_FORMAT_VERSION) + " faults file", 0);
+        damaged("faults", "not a version " + std::to_string(STORE_FORMAT_VERSION) + " faults file",
+                0);
     }
     FaultList list;
     bool sawEnd = false;
@@ -62,7 +63,8 @@ FaultList parseFaultsFile(std::string_view bytes)
                 auto [when, r3] = splitWord(r2);
                 if (when == "nth") {
                     auto [k, r4] = splitWord(r3);
-                    fault.nth = static_cast<std::uint32_t>(parseNumber(std::string(k), 0xFFFFFFFFu));
+                    fault.nth =
+                        static_cast<std::uint32_t>(parseNumber(std::string(k), 0xFFFFFFFFu));
                     if (fault.nth == 0) {
                         damaged("faults", "nth 0", i);
                     }
@@ -76,7 +78,8 @@ FaultList parseFaultsFile(std::string_view bytes)
                         damaged("faults", "count for a function without an out-count", i);
                     }
                     auto [n, r6] = splitWord(r5);
-                    fault.count = static_cast<std::uint32_t>(parseNumber(std::string(n), 0xFFFFFFFFu));
+                    fault.count =
+                        static_cast<std::uint32_t>(parseNumber(std::string(n), 0xFFFFFFFFu));
                     r5 = r6;
                 } else if (action != "fail" && action != "abort") {
                     damaged("faults", "expected \"fail\", \"abort\" or \"count\"", i);

@@ -38,8 +38,8 @@ void saveFaults(const std::string& dir, const FaultList& list);
 // `lockHeld`, else one taken for this change, waited for as long as
 // lockTimeoutMilliseconds(); when another holder keeps it, `busy` is thrown.
 template <class Read, class Change, class Write>
-void changeTokenUnderLock(const std::string& dir, const std::string& key, bool lockHeld, const StoreError& busy,
-                          Read read, Change change, Write write)
+void changeTokenUnderLock(const std::string& dir, const std::string& key, bool lockHeld,
+                          const StoreError& busy, Read read, Change change, Write write)
 {
     FileLock lock;
     if (!lockHeld && !lock.acquire(tokenLockPath(dir, key), lockTimeoutMilliseconds())) {

@@ -71,7 +71,8 @@ FileSignature fileSignature(const std::string& path)
     }
     sig.exists = true;
     sig.size = static_cast<std::uint64_t>(st.st_size);
-    sig.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    sig.mtimeNanoseconds =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     sig.inode = static_cast<std::uint64_t>(st.st_ino);
     sig.device = static_cast<std::uint64_t>(st.st_dev);
     return sig;
@@ -215,7 +216,8 @@ bool FileLock::acquire(const std::string& path, int timeoutMilliseconds)
     if (fd < 0) {
         fail("cannot open lock file", path);
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             fd_ = static_cast<std::intptr_t>(fd);

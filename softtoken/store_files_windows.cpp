@@ -21,10 +21,11 @@ namespace {
 std::string systemReason(DWORD error)
 {
     char text[512] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                             sizeof text, nullptr);
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             error, 0, text, sizeof text, nullptr);
     std::string reason(text, n);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
+    while (!reason.empty() &&
+           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
         reason.pop_back();
     }
     return reason.empty() ? "error " + std::to_string(error) : reason;
@@ -50,8 +51,8 @@ struct HandleCloser {
 FileSignature fileSignature(const std::string& path)
 {
     FileSignature sig;
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return sig;
     }
@@ -64,7 +65,8 @@ FileSignature fileSignature(const std::string& path)
     sig.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     sig.mtimeNanoseconds = static_cast<std::int64_t>(
         ((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-         info.ftLastWriteTime.dwLowDateTime) * 100);
+         info.ftLastWriteTime.dwLowDateTime) *
+        100);
     sig.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     sig.device = info.dwVolumeSerialNumber;
     return sig;
@@ -72,8 +74,9 @@ FileSignature fileSignature(const std::string& path)
 
 std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
@@ -103,8 +106,8 @@ std::optional<std::string> readWholeFile(const std::string& path, std::size_t ma
 void writeFileDurably(const std::string& path, const std::string& bytes)
 {
     std::string temporary = path + ".tmp" + std::to_string(GetCurrentProcessId());
-    HANDLE h = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         fail("cannot create", temporary);
     }
@@ -119,7 +122,8 @@ void writeFileDurably(const std::string& path, const std::string& bytes)
     ok = ok && FlushFileBuffers(h) != 0;
     CloseHandle(h);
     // MOVEFILE_WRITE_THROUGH returns only when the rename is on disk.
-    if (!ok || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!ok || !MoveFileExA(temporary.c_str(), path.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileA(temporary.c_str());
         fail("cannot replace", path);
     }
@@ -137,8 +141,8 @@ void removeFileDurably(const std::string& path)
 
 void appendToFile(const std::string& path, const std::string& text)
 {
-    HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return;
     }
@@ -183,7 +187,8 @@ void makeFolders(const std::string& path)
             fail("cannot create folder", path);
         }
         if (!folderExists(path)) {
-            throw StoreError("cannot create folder " + path + ": a file of that name is in the way");
+            throw StoreError("cannot create folder " + path +
+                             ": a file of that name is in the way");
         }
     }
 }
@@ -191,12 +196,14 @@ void makeFolders(const std::string& path)
 bool FileLock::acquire(const std::string& path, int timeoutMilliseconds)
 {
     release();
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         fail("cannot open lock file", path);
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     for (;;) {
         OVERLAPPED whole{};
         if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {

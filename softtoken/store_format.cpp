@@ -11,8 +11,8 @@ namespace {
 constexpr std::size_t MAX_LINES = 1u << 20;
 
 // The header's format version, which must lie in [oldest, newest].
-int checkHeader(const std::vector<std::string_view>& lines, std::string_view magic, int oldest = STORE_FORMAT_VERSION,
-                int newest = STORE_FORMAT_VERSION)
+int checkHeader(const std::vector<std::string_view>& lines, std::string_view magic,
+                int oldest = STORE_FORMAT_VERSION, int newest = STORE_FORMAT_VERSION)
 {
     if (lines.empty()) {
         damaged("store", "empty file", 0);
@@ -46,7 +46,8 @@ std::string fieldText(std::string_view text, std::size_t max, std::size_t line, 
     return std::string(text);
 }
 
-std::string hexField(std::string_view text, std::size_t maxBytes, std::size_t line, const char* what)
+std::string hexField(std::string_view text, std::size_t maxBytes, std::size_t line,
+                     const char* what)
 {
     if (text == "-") {
         return {};
@@ -71,7 +72,8 @@ void formatObjects(const Object& folder, IdPath& path, std::string& out)
     for (const auto& child : folder.children) {
         path.push_back(child.id);
         if (child.isFolder) {
-            out += "folder " + formatIdPath(path) + " attributes " + hexOrDash(child.attributes) + "\n";
+            out += "folder " + formatIdPath(path) + " attributes " + hexOrDash(child.attributes) +
+                   "\n";
             formatObjects(child, path, out);
         } else {
             out += "file " + formatIdPath(path) + " attributes " + hexOrDash(child.attributes) +
@@ -83,8 +85,8 @@ void formatObjects(const Object& folder, IdPath& path, std::string& out)
 }
 
 // Words of an object line: KIND PATH attributes HEX [size N data HEX].
-void parseObjectLine(Token& token, std::uint64_t& used, std::string_view kind, std::string_view rest,
-                     std::size_t line)
+void parseObjectLine(Token& token, std::uint64_t& used, std::string_view kind,
+                     std::string_view rest, std::size_t line)
 {
     std::vector<std::string_view> words;
     while (!rest.empty()) {
@@ -168,7 +170,8 @@ ReaderList parseReadersFile(std::string_view bytes)
                     damaged("store", "bad token key", i);
                 }
             }
-            if (findReader(list, entry.name) != nullptr || findUnplugged(list, entry.name) != nullptr) {
+            if (findReader(list, entry.name) != nullptr ||
+                findUnplugged(list, entry.name) != nullptr) {
                 damaged("store", "duplicate reader name", i);
             }
             if (!entry.tokenKey.empty()) {
@@ -236,10 +239,18 @@ Token parseTokenFile(std::string_view bytes)
             damaged("store", "expected \"" + std::string(fields[f]) + "\"", i);
         }
         switch (f) {
-        case 0: token.id = static_cast<std::uint32_t>(number(rest, 0xFFFFFFFFu, i)); break;
-        case 1: token.memory = static_cast<std::uint32_t>(number(rest, MAX_MEMORY, i)); break;
-        case 2: token.pin1 = fieldText(rest, MAX_PIN_LENGTH, i, "PIN"); break;
-        default: token.pin2 = fieldText(rest, MAX_PIN_LENGTH, i, "PIN"); break;
+        case 0:
+            token.id = static_cast<std::uint32_t>(number(rest, 0xFFFFFFFFu, i));
+            break;
+        case 1:
+            token.memory = static_cast<std::uint32_t>(number(rest, MAX_MEMORY, i));
+            break;
+        case 2:
+            token.pin1 = fieldText(rest, MAX_PIN_LENGTH, i, "PIN");
+            break;
+        default:
+            token.pin2 = fieldText(rest, MAX_PIN_LENGTH, i, "PIN");
+            break;
         }
     }
     bool sawEnd = false;

@@ -100,7 +100,8 @@ IdPath parseIdPath(const std::string& text)
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t slash = text.find('/', pos);
-        std::string part = text.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        std::string part =
+            text.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
         if (!part.empty()) {
             path.push_back(static_cast<std::uint16_t>(parseNumber(part, 0xFFFF)));
             if (path.size() > MAX_DEPTH) {

@@ -47,7 +47,7 @@ struct ReaderEntry {
 };
 
 struct ReaderList {
-    std::uint32_t nextKey = 1; // key numbers are never reused
+    std::uint32_t nextKey = 1;          // key numbers are never reused
     std::vector<ReaderEntry> readers;   // plugged in, in slot order
     std::vector<ReaderEntry> unplugged; // pulled out, keeping their tokens
 };

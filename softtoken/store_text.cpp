@@ -6,8 +6,8 @@ namespace softtoken {
 
 void damaged(std::string_view kind, const std::string& what, std::size_t line)
 {
-    throw StoreError("damaged " + std::string(kind) + " file: " + what + " (line " + std::to_string(line + 1) +
-                     ")");
+    throw StoreError("damaged " + std::string(kind) + " file: " + what + " (line " +
+                     std::to_string(line + 1) + ")");
 }
 
 std::vector<std::string_view> splitLines(std::string_view bytes, std::size_t maxLines)
@@ -59,9 +59,12 @@ std::string toHex(std::string_view bytes)
 std::string fromHex(std::string_view hex)
 {
     auto value = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     };
     if (hex.size() % 2 != 0) {

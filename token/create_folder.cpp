@@ -18,8 +18,7 @@ bool createFolder(const TokenPath& path, std::uint16_t slot)
         return true;
     }
     selectParent(reader.handle, path);
-    if (rtCreateFolder(reader.handle, folderId, ACCESS_ATTRIBUTES, ACCESS_ATTRIBUTE_COUNT) ==
-        0) {
+    if (rtCreateFolder(reader.handle, folderId, ACCESS_ATTRIBUTES, ACCESS_ATTRIBUTE_COUNT) == 0) {
         throwTokenError(CREATE_FAILED);
     }
     printNotice("Created");

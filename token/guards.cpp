@@ -5,9 +5,7 @@
 // Release results are not examined: there is nothing left to do about a
 // handle that will not close.
 
-enumReadersGuard::enumReadersGuard(std::uint32_t handle) : handle(handle)
-{
-}
+enumReadersGuard::enumReadersGuard(std::uint32_t handle) : handle(handle) {}
 
 enumReadersGuard::~enumReadersGuard()
 {
@@ -17,9 +15,7 @@ enumReadersGuard::~enumReadersGuard()
     }
 }
 
-readerGuard::readerGuard(std::uint32_t handle) : handle(handle)
-{
-}
+readerGuard::readerGuard(std::uint32_t handle) : handle(handle) {}
 
 readerGuard::~readerGuard()
 {
@@ -31,9 +27,7 @@ readerGuard::~readerGuard()
     }
 }
 
-fcpGuard::fcpGuard() : handle(rtFCP_CreateFCP())
-{
-}
+fcpGuard::fcpGuard() : handle(rtFCP_CreateFCP()) {}
 
 fcpGuard::~fcpGuard()
 {

@@ -27,7 +27,7 @@ public:
 
 class fcpGuard {
 public:
-    fcpGuard(); // rtFCP_CreateFCP
+    fcpGuard();  // rtFCP_CreateFCP
     ~fcpGuard(); // rtFCP_RemoveFCP
     fcpGuard(const fcpGuard&) = delete;
     fcpGuard& operator=(const fcpGuard&) = delete;

@@ -19,8 +19,8 @@ std::vector<std::uint16_t> listChildren(const TokenPath& path, std::uint16_t slo
 {
     std::vector<std::uint16_t> children;
     readerGuard reader(openToken(OPERATION_ACCESS_LEVEL, slot));
-    bool selected = path.depth > 0 ? selectPath(reader.handle, path)
-                                   : rtSelectMF(reader.handle, 0) != 0;
+    bool selected =
+        path.depth > 0 ? selectPath(reader.handle, path) : rtSelectMF(reader.handle, 0) != 0;
     if (!selected) {
         throwTokenError(NO_WORKING_FOLDER);
     }

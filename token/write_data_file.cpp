@@ -21,8 +21,8 @@ bool writeDataFile(const TokenPath& path, const std::uint8_t* data, std::uint16_
         }
     }
     selectParent(reader.handle, path);
-    if (rtCreateFile(reader.handle, fileId, length, ACCESS_ATTRIBUTES,
-                     ACCESS_ATTRIBUTE_COUNT) == 0) {
+    if (rtCreateFile(reader.handle, fileId, length, ACCESS_ATTRIBUTES, ACCESS_ATTRIBUTE_COUNT) ==
+        0) {
         throwTokenError(CREATE_FAILED);
     }
     if (!selectPath(reader.handle, path)) {

@@ -57,7 +57,7 @@ TEST(CheckAccessCode, AcceptsOnlyAllFiveCharactersTypedAndMatching)
     std::vector<Case> cases = {
         {code, true},
         {code + "x", true},
-        {code + "abcdef", true},  // eleven characters, the rest ignored
+        {code + "abcdef", true}, // eleven characters, the rest ignored
         {"", false},
         {code.substr(0, 4), false},
         {code.substr(0, 1), false},
@@ -66,10 +66,10 @@ TEST(CheckAccessCode, AcceptsOnlyAllFiveCharactersTypedAndMatching)
     };
     for (std::size_t i = 0; i < code.size(); ++i) {
         std::string wrong = code;
-        wrong[i] = static_cast<char>(wrong[i] ^ 0x20);  // case or bit flipped
+        wrong[i] = static_cast<char>(wrong[i] ^ 0x20); // case or bit flipped
         cases.push_back({wrong, false});
         std::string cut = code;
-        cut[i] = '\0';  // a key that delivers character 0 ends the text
+        cut[i] = '\0'; // a key that delivers character 0 ends the text
         cases.push_back({cut, false});
     }
     for (const Case& c : cases) {
@@ -82,7 +82,7 @@ TEST(CheckAccessCode, AcceptsOnlyAllFiveCharactersTypedAndMatching)
 
 TEST(CheckAccessCode, ComparesAgainstTheRunsCopiedRecords)
 {
-    WorkingObjects objects;  // records not loaded: all zero
+    WorkingObjects objects; // records not loaded: all zero
     const std::string code = ACCESS_CODE;
     EXPECT_FALSE(checkAccessCode(objects, code.c_str()));
 }

@@ -213,6 +213,7 @@ TEST(NonTerminalInput, BytesOneAtATimeAndEndOfInputCountsAsEnter)
         std::string input;
         std::string text;
     };
+    // clang-format off
     const Case cases[] = {
         {"abc\ndef", "abc"},
         {"abc\rdef", "abc"},
@@ -224,13 +225,15 @@ TEST(NonTerminalInput, BytesOneAtATimeAndEndOfInputCountsAsEnter)
         {"ab\r\ncd", "ab"},
         {"a\x1a" "b", "a\x1a" "b"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         writeFileBytes(folder + "/in", c.input);
         // Text-mode descriptors on Windows: the reader itself must switch
         // standard input to binary.
         const int in = open((folder + "/in").c_str(), O_RDONLY);
-        const int out = open((folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0600);
+        const int out =
+            open((folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0600);
         ASSERT_GE(in, 0);
         ASSERT_GE(out, 0);
         char text[12] = {};
@@ -246,8 +249,9 @@ TEST(NonTerminalInput, BytesOneAtATimeAndEndOfInputCountsAsEnter)
         EXPECT_EQ(std::string(text), c.text);
         EXPECT_EQ(kept, c.text.size());
         EXPECT_EQ(readFileBytes(folder + "/out"), std::string(c.text.size(), '*'));
-        const std::size_t expectedConsumed =
-            c.text.size() < c.input.size() && c.text.size() < 11 ? c.text.size() + 1 : c.text.size();
+        const std::size_t expectedConsumed = c.text.size() < c.input.size() && c.text.size() < 11
+                                                 ? c.text.size() + 1
+                                                 : c.text.size();
         EXPECT_EQ(static_cast<std::size_t>(consumed), expectedConsumed);
     }
     removeTree(folder);

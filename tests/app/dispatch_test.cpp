@@ -116,8 +116,8 @@ TEST_F(ToolFolder, OneArgumentIsAlwaysACommandFileWhateverItsText)
 
 TEST_F(ToolFolder, TwoArgumentsAreAlwaysIssuingWhateverTheirText)
 {
-    for (const auto& args : {std::vector<std::string>{"--help", "x"},
-                             std::vector<std::string>{"-v", "5"}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"--help", "x"}, std::vector<std::string>{"-v", "5"}}) {
         const ProcessResult result = run(args, "Vk93q\n");
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");

@@ -30,7 +30,7 @@ struct IssueCase {
     std::string keys;
     int exitCode;
     std::string out;
-    std::string fileName;  // empty: no file may appear
+    std::string fileName; // empty: no file may appear
     BoardPair pair;
 };
 
@@ -39,6 +39,7 @@ std::string stars(std::size_t n)
     return std::string(n, '*');
 }
 
+// clang-format off
 const IssueCase ISSUE_CASES[] = {
     // Board numbers: refused before anything is printed or read.
     {"from above 9999", "10000", "5", CODE + "\n", 1, "", "", {}},
@@ -94,6 +95,7 @@ const IssueCase ISSUE_CASES[] = {
     {"plus sign", "+7", "+0012", CODE + "\n", 0, "fromBoard=7, toBoard=12\n" + stars(5),
      "+7to+0012.rtn", {7, 12}},
 };
+// clang-format on
 
 class IssueOutcome : public ToolFolder, public testing::WithParamInterface<IssueCase> {};
 
@@ -190,7 +192,7 @@ TEST_F(ToolFolder, FailedWriteLeavesNoPartialFile)
         rlimit previousLimit = {};
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
         rlimit limit = previousLimit;
-        limit.rlim_cur = 40;  // room for the console output, not for the body
+        limit.rlim_cur = 40; // room for the console output, not for the body
         auto previousHandler = signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
         const ProcessResult result = run({"0", "5"}, CODE + "\n");

@@ -9,7 +9,7 @@ TEST(FillerGenerator, WorkedExampleDrawsAfterTheDiscardedSeedingStep)
     FillerGenerator generator;
     generator.seed(1000000000u);
     // The seeding step's output (1175) is dropped: the first draw is 2756.
-    const std::vector<std::uint32_t> expected = {2756,  18617, 10355, 8749, 7285,  2141,
+    const std::vector<std::uint32_t> expected = {2756,  18617, 10355, 8749,  7285, 2141,
                                                  30163, 16687, 26846, 16976, 4682, 17014,
                                                  27172, 2422,  698,   8194};
     std::vector<std::uint32_t> drawn;

@@ -15,9 +15,8 @@ struct WorkedGroup {
 
 // The eight groups of the worked example: (12, 345) seeded with 1000000000.
 const WorkedGroup WORKED_GROUPS[] = {
-    {0, 56, 17, "770683"}, {0, 55, 49, "760906"}, {0, 85, 41, "972520"},
-    {3, 63, 87, "839129"}, {1, 46, 76, "663383"}, {4, 82, 14, "962088"},
-    {2, 72, 22, "906306"}, {5, 98, 94, "999756"},
+    {0, 56, 17, "770683"}, {0, 55, 49, "760906"}, {0, 85, 41, "972520"}, {3, 63, 87, "839129"},
+    {1, 46, 76, "663383"}, {4, 82, 14, "962088"}, {2, 72, 22, "906306"}, {5, 98, 94, "999756"},
 };
 
 } // namespace
@@ -96,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, DecodeGroup,
     testing::Values(DecodeCase{"000000", std::nullopt}, DecodeCase{"999999", 9u},
                     // Read as 0.12: the rest of the group is ignored.
-                    DecodeCase{"12ab56", 6u}, DecodeCase{std::string("12\0" "456", 6), 6u},
+                    DecodeCase{"12ab56", 6u},
+                    DecodeCase{std::string("12\0"
+                                           "456",
+                                           6),
+                               6u},
                     DecodeCase{"12", 6u},
                     // No digit right after the point: the value is 0.
                     DecodeCase{" 12345", std::nullopt}, DecodeCase{"+12345", std::nullopt},

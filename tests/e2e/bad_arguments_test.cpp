@@ -46,7 +46,10 @@ protected:
         before = tokens();
     }
 
-    std::string tokens() { return tree("KeyToken 0") + tree("KeyToken 1") + fileBytes("KeyToken 1", "5/0x1001"); }
+    std::string tokens()
+    {
+        return tree("KeyToken 0") + tree("KeyToken 1") + fileBytes("KeyToken 1", "5/0x1001");
+    }
 
     // The files of the working folder, by name.
     std::vector<std::string> workFiles()
@@ -85,13 +88,11 @@ TEST_P(CommandFilePath, IsNotFoundAndTouchesNoToken)
 INSTANTIATE_TEST_SUITE_P(
     Execution, CommandFilePath,
     ::testing::Values(CommandPath{"Overlong", std::string(5000, 'x') + ".rtn"},
-                      CommandPath{"OverlongFolderChain", std::string(3000, 'a') + "/" +
-                                                             std::string(3000, 'b') + ".rtn"},
+                      CommandPath{"OverlongFolderChain",
+                                  std::string(3000, 'a') + "/" + std::string(3000, 'b') + ".rtn"},
                       CommandPath{"ControlCharacters", "no\x01such\tfile\n.rtn"},
-                      CommandPath{"Escape", "\x1b[2J.rtn"},
-                      CommandPath{"AFolder", "folder.rtn"},
-                      CommandPath{"TheWorkingFolder", "."},
-                      CommandPath{"Empty", ""}),
+                      CommandPath{"Escape", "\x1b[2J.rtn"}, CommandPath{"AFolder", "folder.rtn"},
+                      CommandPath{"TheWorkingFolder", "."}, CommandPath{"Empty", ""}),
     [](const ::testing::TestParamInfo<CommandPath>& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32
@@ -128,25 +129,24 @@ TEST_P(IssuingRefuses, WithExitOneAndNoFile)
     EXPECT_EQ(tokens(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Issuing, IssuingRefuses,
-    ::testing::Values(
-        // Taken as 7 and 5, but the name made of the texts is too long for
-        // any file system: the file cannot be written. (Appended, not
-        // "7" + string: g++ 12 at -O3 reports a false overlap for that.)
-        IssueArguments{"OverlongTail", std::string("7").append(4000, 'x'), "5",
-                       "fromBoard=7, toBoard=5\n*****"},
-        IssueArguments{"OverlongLeadingZeros", std::string(300, '0') + "7", "5",
-                       "fromBoard=7, toBoard=5\n*****"},
-        IssueArguments{"OverlongNumber", std::string(4000, '9'), "5", ""},
-        IssueArguments{"TabAfterTheNumber", "7\t", "5", ""},
-        IssueArguments{"LineEndAfterTheNumber", "7", "5\n", ""},
-        IssueArguments{"EscapeInTheText", "7\x1b[2J", "5", ""},
-        IssueArguments{"DeleteCharacter", "7", "5\x7f", ""},
-        IssueArguments{"ControlCharacterOnly", "\x01", "5", ""}),
-    [](const ::testing::TestParamInfo<IssueArguments>& info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Issuing, IssuingRefuses,
+                         ::testing::Values(
+                             // Taken as 7 and 5, but the name made of the texts is too long for
+                             // any file system: the file cannot be written. (Appended, not
+                             // "7" + string: g++ 12 at -O3 reports a false overlap for that.)
+                             IssueArguments{"OverlongTail", std::string("7").append(4000, 'x'), "5",
+                                            "fromBoard=7, toBoard=5\n*****"},
+                             IssueArguments{"OverlongLeadingZeros", std::string(300, '0') + "7",
+                                            "5", "fromBoard=7, toBoard=5\n*****"},
+                             IssueArguments{"OverlongNumber", std::string(4000, '9'), "5", ""},
+                             IssueArguments{"TabAfterTheNumber", "7\t", "5", ""},
+                             IssueArguments{"LineEndAfterTheNumber", "7", "5\n", ""},
+                             IssueArguments{"EscapeInTheText", "7\x1b[2J", "5", ""},
+                             IssueArguments{"DeleteCharacter", "7", "5\x7f", ""},
+                             IssueArguments{"ControlCharacterOnly", "\x01", "5", ""}),
+                         [](const ::testing::TestParamInfo<IssueArguments>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(BadArguments, LogThatIsAFolderLeavesOutcomesAndExitCodesAsTheyAre)
 {

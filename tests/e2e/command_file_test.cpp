@@ -47,8 +47,8 @@ TEST_P(BadCommandFileTest, EndsWithOneAndTouchesNoToken)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(logText(), platformText(executionHeader() + c.lastLine));
-    EXPECT_FALSE(fileExists(trace) && !readFileBytes(trace).empty())
-        << "the library was called:\n" << readFileBytes(trace);
+    EXPECT_FALSE(fileExists(trace) && !readFileBytes(trace).empty()) << "the library was called:\n"
+                                                                     << readFileBytes(trace);
     EXPECT_EQ(listing("KeyToken 0"), "0x0007 (7) dir\n");
 }
 
@@ -86,8 +86,8 @@ TEST_F(E2eTest, IssuedCommandFilesAreCarriedOut)
     struct Step {
         std::string from, to, file;
     };
-    const std::vector<Step> steps = {{"0", "7", "create7.rtn"}, {"5", "9", "5to9.rtn"},
-                                     {"7", "0", "delete7.rtn"}};
+    const std::vector<Step> steps = {
+        {"0", "7", "create7.rtn"}, {"5", "9", "5to9.rtn"}, {"7", "0", "delete7.rtn"}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.file);
         const ProcessResult issued = boardtool({step.from, step.to}, "Vk93q\n");

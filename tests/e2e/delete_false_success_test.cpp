@@ -29,8 +29,9 @@ TEST_P(DeleteProbeFault, EndsWithTheDeleteFailureAndKeepsTheFile)
 
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitCode, 1);
-    const std::string expectedEnd = platformText("Checking of board 5\nBoard 5 is not empty\n!!!FATAL ERROR!!!: " +
-                                                 msg::DELETE_FAILED + "\n");
+    const std::string expectedEnd = platformText(
+        "Checking of board 5\nBoard 5 is not empty\n!!!FATAL ERROR!!!: " + msg::DELETE_FAILED +
+        "\n");
     const std::string log = logText();
     ASSERT_GE(log.size(), expectedEnd.size());
     EXPECT_EQ(log.substr(log.size() - expectedEnd.size()), expectedEnd);

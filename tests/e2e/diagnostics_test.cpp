@@ -18,8 +18,9 @@ struct DiagnosticsCase {
 
 std::string slotLines(int slot, const std::string& display, int boardCount, long freeBytes)
 {
-    return "Slot " + std::to_string(slot) + ": " + display + "\nNumber of boards: " +
-           std::to_string(boardCount) + "\n" + std::to_string(freeBytes) + " bytes free\n";
+    return "Slot " + std::to_string(slot) + ": " + display +
+           "\nNumber of boards: " + std::to_string(boardCount) + "\n" + std::to_string(freeBytes) +
+           " bytes free\n";
 }
 
 // Board 7 holding the data file and a second sensor.
@@ -36,6 +37,7 @@ std::string twoSensorLines(const std::string& firstRead, const std::string& seco
            "\t\tSensor 1: 0x1002\n" + secondRead;
 }
 
+// clang-format off
 const std::vector<DiagnosticsCase> CASES = {
     {"NoToken", [](E2eTest&) {}, [](E2eTest&) { return std::string("Tokens not found!!!\n"); },
      ""},
@@ -163,6 +165,7 @@ const std::vector<DiagnosticsCase> CASES = {
      },
      msg::errorLine(msg::NO_FREE_MEMORY)},
 };
+// clang-format on
 
 // Names the case in failure messages instead of dumping its bytes.
 void PrintTo(const DiagnosticsCase& c, std::ostream* out)
@@ -200,8 +203,9 @@ TEST_F(E2eTest, DiagnosticsAppendsToAnExistingLog)
     const ProcessResult run = boardtool({});
     EXPECT_EQ(run.exitCode, 0);
     // The earlier bytes stay as they were; the report follows in text mode.
-    EXPECT_EQ(logText(), "earlier run\n" + platformText(diagnosticsHeader() + "Tokens not found!!!\n" +
-                                                         diagnosticsClosingRow()));
+    EXPECT_EQ(logText(),
+              "earlier run\n" + platformText(diagnosticsHeader() + "Tokens not found!!!\n" +
+                                             diagnosticsClosingRow()));
 }
 
 } // namespace

@@ -120,7 +120,8 @@ ProcessResult E2eTest::boardtool(const std::vector<std::string>& args, const std
 std::string E2eTest::commandFile(std::uint32_t fromBoard, std::uint32_t toBoard,
                                  const std::string& name)
 {
-    writeCommandFileAt(work + "/" + name, fromBoard, toBoard, 20240517u + fromBoard * 10000u + toBoard);
+    writeCommandFileAt(work + "/" + name, fromBoard, toBoard,
+                       20240517u + fromBoard * 10000u + toBoard);
     return name;
 }
 

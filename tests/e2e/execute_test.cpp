@@ -60,6 +60,7 @@ std::string writeLine(int length, int to)
            std::to_string(to) + "\n";
 }
 
+// clang-format off
 const std::vector<ExecutionCase> CASES = {
     // Create.
     {"CreateOnNewBoard", [](E2eTest& t) { t.addToken(K0); }, 0, 7, 0,
@@ -299,6 +300,7 @@ const std::vector<ExecutionCase> CASES = {
          EXPECT_EQ(t.fileBytes(K0, "8/0x1001"), OLD);
      }},
 };
+// clang-format on
 
 // Names the case in failure messages instead of dumping its bytes.
 void PrintTo(const ExecutionCase& c, std::ostream* out)
@@ -329,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExecutionTest, ::testing::ValuesIn(CASES),
 
 // Without a token every pair, even (0, 0), ends at the token check.
 class NoTokenTest : public E2eTest,
-                    public ::testing::WithParamInterface<std::pair<std::uint32_t, std::uint32_t>> {};
+                    public ::testing::WithParamInterface<std::pair<std::uint32_t, std::uint32_t>> {
+};
 
 TEST_P(NoTokenTest, EndsAtTheTokenCheck)
 {
@@ -359,8 +362,7 @@ TEST_F(E2eTest, MoveToItselfTakesNoTokenLock)
     board(*this, K0, "7", DATA);
     const std::string trace = work + "/trace.txt";
 
-    const ProcessResult run =
-        boardtool({commandFile(7, 7)}, "", {{"SOFTTOKEN_TRACE", trace}});
+    const ProcessResult run = boardtool({commandFile(7, 7)}, "", {{"SOFTTOKEN_TRACE", trace}});
 
     EXPECT_EQ(run.exitCode, 1);
     const std::string calls = readFileBytes(trace);

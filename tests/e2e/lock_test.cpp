@@ -22,8 +22,9 @@ public:
     {
         const std::string marker = work + "/held";
         holder = std::thread([this, milliseconds, marker] {
-            holderRun = runProcess({SOFTTOKEN_HELPER_EXE, "hold", K0, std::to_string(milliseconds), marker},
-                                   work, "", {{"SOFTTOKEN_DIR", store}});
+            holderRun =
+                runProcess({SOFTTOKEN_HELPER_EXE, "hold", K0, std::to_string(milliseconds), marker},
+                           work, "", {{"SOFTTOKEN_DIR", store}});
         });
         const auto deadline = Clock::now() + std::chrono::seconds(20);
         while (!fileExists(marker) && Clock::now() < deadline) {
@@ -76,7 +77,8 @@ TEST_F(LockTest, ExecutionGivesUpWhenTheHolderKeepsTheTokenTooLong)
     // A short lock wait, so that the run gives up long before the holder
     // lets go.
     const auto start = Clock::now();
-    const ProcessResult run = boardtool({commandFile(0, 7)}, "", {{"SOFTTOKEN_LOCK_TIMEOUT_MS", "500"}});
+    const ProcessResult run =
+        boardtool({commandFile(0, 7)}, "", {{"SOFTTOKEN_LOCK_TIMEOUT_MS", "500"}});
     const long waited = millisecondsSince(start);
 
     // The library waits for the lock as long as configured, then the search
@@ -87,8 +89,9 @@ TEST_F(LockTest, ExecutionGivesUpWhenTheHolderKeepsTheTokenTooLong)
     EXPECT_LT(waited, 3500) << "the configured wait, not the default five seconds";
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, platformText(msg::errorLine(msg::LOCK_FAILED)));
-    EXPECT_EQ(logText(), platformText(executionHeader() + decodedLine(0, 7) + "Searching for board 7\n" +
-                                      "!!!FATAL ERROR!!!: " + msg::LOCK_FAILED + "\n"));
+    EXPECT_EQ(logText(),
+              platformText(executionHeader() + decodedLine(0, 7) + "Searching for board 7\n" +
+                           "!!!FATAL ERROR!!!: " + msg::LOCK_FAILED + "\n"));
     EXPECT_EQ(listing(K0), "");
 }
 

@@ -81,7 +81,8 @@ public:
     {
         return platformText(executionHeader() + decodedLine(0, 7) +
                             "Searching for board 7\n\tBoard not found, creating board 7 on slot 0\n"
-                            "\tCreating file 0x1001 on slot 0\n" + executionClosingRow());
+                            "\tCreating file 0x1001 on slot 0\n" +
+                            executionClosingRow());
     }
 
     // Runs the create of board 7 while the lock at `lockPath` is held for

@@ -32,8 +32,8 @@ struct LevelCase {
 };
 
 const LevelCase LEVEL_CASES[] = {
-    {1, true}, {9, true}, {0, true}, {-1, true}, {INT_MIN, true},
-    {10, false}, {11, false}, {INT_MAX, false},
+    {1, true},       {9, true},   {0, true},   {-1, true},
+    {INT_MIN, true}, {10, false}, {11, false}, {INT_MAX, false},
 };
 
 } // namespace
@@ -46,7 +46,8 @@ TEST_F(Log, OnlyLevelsBelowTheThresholdAreWrittenAndOthersCreateNothing)
         logLine("line", c.level);
         EXPECT_EQ(exists(), c.written);
         logPrintf(c.level, "printf %d\n", c.level);
-        EXPECT_EQ(content(), c.written ? platformText("line\nprintf " + std::to_string(c.level) + "\n") : "");
+        EXPECT_EQ(content(),
+                  c.written ? platformText("line\nprintf " + std::to_string(c.level) + "\n") : "");
         EXPECT_EQ(exists(), c.written);
     }
 }

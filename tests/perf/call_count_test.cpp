@@ -124,7 +124,8 @@ TEST_P(CallCountTest, LibraryCallsAreExactlyThoseOfTheOperations)
 
     std::vector<std::string> argv{BOARDTOOL_EXE};
     if (scenario.run == Run::command) {
-        ASSERT_TRUE(writePerfCommandFile(work + "/command.rtn", scenario.fromBoard, scenario.toBoard));
+        ASSERT_TRUE(
+            writePerfCommandFile(work + "/command.rtn", scenario.fromBoard, scenario.toBoard));
         argv.push_back("command.rtn");
     } else if (scenario.run == Run::fourArguments) {
         argv.insert(argv.end(), {"a", "b", "c", "d"});

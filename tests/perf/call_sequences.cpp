@@ -28,14 +28,21 @@ std::uint64_t total(const CallCounts& counts)
 
 CallCounts openTokenCalls()
 {
-    return {{"rtEnumReadersA", 1}, {"rtGetReadersCount", 1}, {"rtGetReaderNameFromListA", 1},
-            {"rtOpenReaderA", 1},  {"rtLock", 1},            {"rtLogout", 1},
-            {"rtLoginA", 1},       {"rtEnumReadersClose", 1}};
+    return {{"rtEnumReadersA", 1},
+            {"rtGetReadersCount", 1},
+            {"rtGetReaderNameFromListA", 1},
+            {"rtOpenReaderA", 1},
+            {"rtLock", 1},
+            {"rtLogout", 1},
+            {"rtLoginA", 1},
+            {"rtEnumReadersClose", 1}};
 }
 
 CallCounts openPastEndCalls()
 {
-    return {{"rtEnumReadersA", 1}, {"rtGetReadersCount", 1}, {"rtGetReaderNameFromListA", 1},
+    return {{"rtEnumReadersA", 1},
+            {"rtGetReadersCount", 1},
+            {"rtGetReaderNameFromListA", 1},
             {"rtEnumReadersClose", 1}};
 }
 
@@ -46,8 +53,10 @@ CallCounts releaseCalls()
 
 CallCounts listTokensCalls(unsigned readers)
 {
-    CallCounts perReader{{"rtGetReaderNameFromListA", 1}, {"rtOpenReaderA", 1},
-                         {"rtGetTokenID", 1}, {"rtCloseReader", 1}};
+    CallCounts perReader{{"rtGetReaderNameFromListA", 1},
+                         {"rtOpenReaderA", 1},
+                         {"rtGetTokenID", 1},
+                         {"rtCloseReader", 1}};
     return CallCounts{{"rtEnumReadersA", 1}, {"rtGetReadersCount", 1}, {"rtEnumReadersClose", 1}} +
            times(readers, perReader);
 }
@@ -90,7 +99,9 @@ CallCounts freeMemoryCalls()
 
 CallCounts readDataFileCalls(std::uint32_t size)
 {
-    CallCounts own{{"rtFCP_CreateFCP", 1}, {"rtSelectByPath", 1}, {"rtFCP_GetFileLength", 1},
+    CallCounts own{{"rtFCP_CreateFCP", 1},
+                   {"rtSelectByPath", 1},
+                   {"rtFCP_GetFileLength", 1},
                    {"rtFCP_RemoveFCP", 1}};
     if (perfChunkReads(size) > 0) {
         own["rtReadFile"] = perfChunkReads(size);

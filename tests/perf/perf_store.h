@@ -10,8 +10,8 @@
 
 struct PerfStoreShape {
     unsigned tokens = 8;
-    unsigned boards = 100;        // board folders per token
-    unsigned filesPerBoard = 3;   // files per board folder
+    unsigned boards = 100;      // board folders per token
+    unsigned filesPerBoard = 3; // files per board folder
 };
 
 // File k of every board (k from 0) has ID 0x1001 + k and size

@@ -221,8 +221,8 @@ std::string describeOutcome(const SharedBoardScenario& scenario, const StoreStat
 {
     std::set<std::uint16_t> boards;
     for (const auto& job : scenario.jobs) {
-        boards.insert({static_cast<std::uint16_t>(job.fromBoard),
-                       static_cast<std::uint16_t>(job.toBoard)});
+        boards.insert(
+            {static_cast<std::uint16_t>(job.fromBoard), static_cast<std::uint16_t>(job.toBoard)});
     }
     boards.erase(0);
     std::string text = "exit codes:";
@@ -271,8 +271,9 @@ protected:
         const std::string work = root + "/" + name;
         std::filesystem::create_directory(work);
         for (std::size_t i = 0; i < scenario.jobs.size(); ++i) {
-            writeCommandFileAt(work + "/job" + std::to_string(i) + ".rtn", scenario.jobs[i].fromBoard,
-                               scenario.jobs[i].toBoard, 300u + static_cast<std::uint32_t>(i));
+            writeCommandFileAt(work + "/job" + std::to_string(i) + ".rtn",
+                               scenario.jobs[i].fromBoard, scenario.jobs[i].toBoard,
+                               300u + static_cast<std::uint32_t>(i));
         }
         return work;
     }
@@ -370,9 +371,9 @@ TEST_F(ConcurrentRuns, RunKilledWhileHoldingTheLockDoesNotBlockTheNext)
     const std::string next = workFolder(0, 1, {0, 3, false});
 
     // 50 ms per library call: the move holds the lock for seconds.
-    const BackgroundRun holder = startInBackground(
-        {BOARDTOOL_EXE, "command.rtn"}, slow,
-        {{"SOFTTOKEN_DIR", store}, {"SOFTTOKEN_LATENCY_US", "50000"}});
+    const BackgroundRun holder =
+        startInBackground({BOARDTOOL_EXE, "command.rtn"}, slow,
+                          {{"SOFTTOKEN_DIR", store}, {"SOFTTOKEN_LATENCY_US", "50000"}});
     // The header is logged once the lock is held.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!fileExists(slow + "/log.txt") && std::chrono::steady_clock::now() < deadline) {
@@ -387,9 +388,9 @@ TEST_F(ConcurrentRuns, RunKilledWhileHoldingTheLockDoesNotBlockTheNext)
     const auto start = std::chrono::steady_clock::now();
     const std::vector<ProcessResult> after = waitForAll(
         {startInBackground({BOARDTOOL_EXE, "command.rtn"}, next, {{"SOFTTOKEN_DIR", store}})}, 20);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
     EXPECT_EQ(after[0].signal, 0) << "still waiting after 20 s";
     EXPECT_EQ(after[0].exitCode, 0) << after[0].err;
     EXPECT_LT(seconds, 10);

@@ -11,8 +11,9 @@ StoreState loadStore(const std::string& dir)
     const softtoken::ReaderList readers = softtoken::loadReaders(dir);
     for (const auto& reader : readers.readers) {
         state.readerNames.push_back(reader.name);
-        state.tokens.push_back(reader.tokenKey.empty() ? softtoken::Token{}
-                                                       : softtoken::loadToken(dir, reader.tokenKey));
+        state.tokens.push_back(reader.tokenKey.empty()
+                                   ? softtoken::Token{}
+                                   : softtoken::loadToken(dir, reader.tokenKey));
     }
     return state;
 }

@@ -13,8 +13,8 @@
 constexpr std::uint16_t DATA_FILE = 0x1001;
 
 struct StoreState {
-    std::vector<std::string> readerNames;    // slot order
-    std::vector<softtoken::Token> tokens;    // one per reader, same order
+    std::vector<std::string> readerNames; // slot order
+    std::vector<softtoken::Token> tokens; // one per reader, same order
 };
 
 // Throws softtoken::StoreError when any file of the store does not parse.

@@ -13,9 +13,9 @@ namespace {
 bool isFailureLine(const Flow& flow, const std::string& line)
 {
     static const std::vector<std::string> messages = {
-        msg::ENUMERATOR, msg::NO_SUCH_SLOT, msg::BROKEN_TOKEN, msg::LOCK_FAILED,
-        msg::NOT_FOUND, msg::READ_FAILED, msg::WRITE_FAILED, msg::DELETE_FAILED,
-        msg::NO_FOLDER, msg::CREATE_FAILED, msg::LOGIN_FAILED, msg::NO_TOKEN_AVAILABLE};
+        msg::ENUMERATOR, msg::NO_SUCH_SLOT,  msg::BROKEN_TOKEN, msg::LOCK_FAILED,
+        msg::NOT_FOUND,  msg::READ_FAILED,   msg::WRITE_FAILED, msg::DELETE_FAILED,
+        msg::NO_FOLDER,  msg::CREATE_FAILED, msg::LOGIN_FAILED, msg::NO_TOKEN_AVAILABLE};
     for (const auto& message : messages) {
         if (line == "!!!FATAL ERROR!!!: " + message) {
             return true;
@@ -57,14 +57,16 @@ bool failedResult(const TracedCall& call)
 std::vector<std::string> leaksBesidesRefused(const std::string& trace, const TracedCall& injected)
 {
     static const std::map<std::string, std::string> releases = {
-        {"rtEnumReadersClose", "enumeration"}, {"rtCloseReader", "reader"},
+        {"rtEnumReadersClose", "enumeration"},
+        {"rtCloseReader", "reader"},
         {"rtFCP_RemoveFCP", "fcp"}};
     std::string refused;
     const auto release = releases.find(injected.name);
     if (release != releases.end()) {
         const std::size_t open = injected.line.find('(');
         const std::size_t close = injected.line.find(')', open);
-        refused = "leak " + release->second + " " + injected.line.substr(open + 1, close - open - 1);
+        refused =
+            "leak " + release->second + " " + injected.line.substr(open + 1, close - open - 1);
     }
     std::vector<std::string> leaks;
     std::istringstream lines(trace);
@@ -73,7 +75,8 @@ std::vector<std::string> leaksBesidesRefused(const std::string& trace, const Tra
         if (line.rfind("leak ", 0) != 0) {
             continue;
         }
-        const bool isRefused = !refused.empty() && (line == refused || line.rfind(refused + " ", 0) == 0);
+        const bool isRefused =
+            !refused.empty() && (line == refused || line.rfind(refused + " ", 0) == 0);
         if (!isRefused) {
             leaks.push_back(line);
         }
@@ -113,9 +116,10 @@ std::vector<std::string> nextRunProblems(const Flow& flow, const StoreState& ori
     if (flow.operation == Operation::Move && !holdsData(left, flow.fromBoard, flow.sourceBytes)) {
         // The source is gone already: the move stops, finding nothing to move.
         finishable = false;
-        expectedLast = boardCount(left, flow.fromBoard) > 0
-                           ? "\tFile 4097 not found, terminating"
-                           : "\tBoard " + std::to_string(flow.fromBoard) + " not found, terminating";
+        expectedLast =
+            boardCount(left, flow.fromBoard) > 0
+                ? "\tFile 4097 not found, terminating"
+                : "\tBoard " + std::to_string(flow.fromBoard) + " not found, terminating";
     }
     if (flow.operation == Operation::Delete && boardCount(left, flow.fromBoard) == 0) {
         finishable = false;

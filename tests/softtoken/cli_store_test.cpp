@@ -31,6 +31,7 @@ TEST_P(CliForms, GiveTheirOutputAndExitCode)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliForms,
+    // clang-format off
     ::testing::Values(
         CommandLine{{"--version"}, 0, EXPECTED_VERSION "\n"},
         CommandLine{{"--help"}, 0, "Plugs emulated tokens in and out"},
@@ -59,6 +60,7 @@ TEST_F(StoreTest, MissingStoreIsEmptyForListAndNamedByOtherCommands)
     EXPECT_EQ(cli({"info"}).out, "store\t" + dir + "\nfrom\t--dir\nstate\tno store yet (created by the first add)\n"
                                  "plugged\t0\nunplugged\t0\n");
 }
+// clang-format on
 
 TEST_F(StoreTest, StoreThatIsAFileOrUnderOneGivesThePathAndTheReason)
 {
@@ -75,10 +77,13 @@ TEST_F(StoreTest, StoreThatIsAFileOrUnderOneGivesThePathAndTheReason)
         {file, {"add", "KeyToken 0"}, "cannot create folder " + file + ": Not a directory"},
         {file, {"fail", "rtLock"}, "cannot create folder " + file + ": Not a directory"},
         {file + "/store", {"list"}, "cannot open store " + file + "/store: Not a directory"},
-        {file + "/store", {"add", "KeyToken 0"}, "cannot create folder " + file + ": Not a directory"},
+        {file + "/store",
+         {"add", "KeyToken 0"},
+         "cannot create folder " + file + ": Not a directory"},
     };
     for (const auto& c : cases) {
-        ProcessResult viaEnv = runProcess({SOFTTOKEN_EXE, c.args[0]}, root, "", {{"SOFTTOKEN_DIR", c.store}});
+        ProcessResult viaEnv =
+            runProcess({SOFTTOKEN_EXE, c.args[0]}, root, "", {{"SOFTTOKEN_DIR", c.store}});
         std::vector<std::string> argv = {SOFTTOKEN_EXE, "--dir", c.store};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         ProcessResult viaDir = runProcess(argv, root);
@@ -112,13 +117,14 @@ TEST_F(StoreTest, InfoNamesTheStoreItsSourceAndTheReaders)
     cli({"add", "KeyToken 1"});
     cli({"add", "KeyToken 2", "--empty"});
     cli({"unplug", "KeyToken 1"});
-    EXPECT_EQ(cli({"info"}).out, "store\t" + dir + "\nfrom\t--dir\nplugged\t2\nunplugged\t1\n"
-                                 "unplugged reader\tKeyToken 1\n");
+    EXPECT_EQ(cli({"info"}).out, "store\t" + dir +
+                                     "\nfrom\t--dir\nplugged\t2\nunplugged\t1\n"
+                                     "unplugged reader\tKeyToken 1\n");
     ProcessResult env = runProcess({SOFTTOKEN_EXE, "info"}, root, "", {{"SOFTTOKEN_DIR", dir}});
     EXPECT_EQ(env.out.substr(0, ("store\t" + dir + "\nfrom\tSOFTTOKEN_DIR\n").size()),
               "store\t" + dir + "\nfrom\tSOFTTOKEN_DIR\n");
-    ProcessResult fallback =
-        runProcess({SOFTTOKEN_EXE, "info"}, root, "", {{"SOFTTOKEN_DIR", ""}, {"XDG_DATA_HOME", root + "/xdg"}});
+    ProcessResult fallback = runProcess({SOFTTOKEN_EXE, "info"}, root, "",
+                                        {{"SOFTTOKEN_DIR", ""}, {"XDG_DATA_HOME", root + "/xdg"}});
     EXPECT_EQ(fallback.out.substr(0, fallback.out.find("state")),
               "store\t" + root + "/xdg/softtoken\nfrom\tdefault\n");
 }
@@ -130,9 +136,10 @@ TEST_F(StoreTest, DamagedTokenIsListedBesideTheHealthyReaders)
     cli({"add", "KeyToken 2", "--empty"});
     writeFileBytes(dir + "/token-1.txt", "softtoken-token 1\ngarbage\n");
     ProcessResult list = cli({"list"}, 1);
-    EXPECT_EQ(list.out, "0\tKeyToken 0\tdamaged\t" + dir + "/token-1.txt: damaged store file: incomplete file (line 3)\n"
-                        "1\tKeyToken 1\t0x00000002\t32768\t32768\n"
-                        "2\tKeyToken 2\t-\t-\t-\n");
+    EXPECT_EQ(list.out, "0\tKeyToken 0\tdamaged\t" + dir +
+                            "/token-1.txt: damaged store file: incomplete file (line 3)\n"
+                            "1\tKeyToken 1\t0x00000002\t32768\t32768\n"
+                            "2\tKeyToken 2\t-\t-\t-\n");
     EXPECT_EQ(list.err, "softtoken: 1 token is damaged\n");
     // The library keeps its contract: that reader cannot be opened.
     EXPECT_EQ(rtOpenReaderA("KeyToken 0"), 0u);
@@ -153,18 +160,21 @@ TEST_F(StoreTest, UnpluggedReaderLeavesTheEnumerationAndComesBackLastWithItsCont
     EXPECT_EQ(rtOpenReaderA("KeyToken 0"), 0u);
     EXPECT_EQ(cli({"ls", "KeyToken 0"}, 1).err,
               "softtoken: reader \"KeyToken 0\" is unplugged (plug it in with: softtoken plug)\n");
-    EXPECT_EQ(cli({"unplug", "KeyToken 0"}, 1).err, "softtoken: reader \"KeyToken 0\" is unplugged already\n");
+    EXPECT_EQ(cli({"unplug", "KeyToken 0"}, 1).err,
+              "softtoken: reader \"KeyToken 0\" is unplugged already\n");
     EXPECT_EQ(cli({"add", "KeyToken 0"}, 1).err,
               "softtoken: a reader named \"KeyToken 0\" is unplugged: plug it in or remove it\n");
     EXPECT_EQ(cli({"plug", "KeyToken 0"}).out, "\"KeyToken 0\" plugged in at slot 2\n");
-    EXPECT_EQ(enumerate("KeyToken"), (std::vector<std::string>{"KeyToken 1", "KeyToken 2", "KeyToken 0"}));
+    EXPECT_EQ(enumerate("KeyToken"),
+              (std::vector<std::string>{"KeyToken 1", "KeyToken 2", "KeyToken 0"}));
     EXPECT_EQ(cli({"ls", "KeyToken 0"}).out, "0x0159 (345) dir\n");
     EXPECT_EQ(cli({"read", "KeyToken 0", "345/0x1001"}).out, "board data");
     // remove still deletes, plugged in or not.
     cli({"unplug", "KeyToken 1"});
     cli({"remove", "KeyToken 1"});
     EXPECT_FALSE(fileExists(dir + "/token-2.txt"));
-    EXPECT_EQ(cli({"plug", "KeyToken 1"}, 1).err, "softtoken: no reader named \"KeyToken 1\" in the store at " + dir + "\n");
+    EXPECT_EQ(cli({"plug", "KeyToken 1"}, 1).err,
+              "softtoken: no reader named \"KeyToken 1\" in the store at " + dir + "\n");
 }
 
 TEST_F(StoreTest, PullingAReaderFailsTheHoldersNextCallAndTakesItsLock)
@@ -195,11 +205,14 @@ TEST_F(StoreTest, PullingAReaderFailsTheHoldersNextCallAndTakesItsLock)
 TEST_F(StoreTest, VersionOneReadersFileIsStillRead)
 {
     cli({"add", "KeyToken 0"});
-    writeFileBytes(dir + "/readers.txt", "softtoken-readers 1\nnext-key 2\nreader 1 KeyToken 0\nend\n");
+    writeFileBytes(dir + "/readers.txt",
+                   "softtoken-readers 1\nnext-key 2\nreader 1 KeyToken 0\nend\n");
     EXPECT_EQ(enumerate("KeyToken"), std::vector<std::string>{"KeyToken 0"});
     cli({"unplug", "KeyToken 0"});
-    EXPECT_EQ(readFileBytes(dir + "/readers.txt"), "softtoken-readers 2\nnext-key 2\nunplugged 1 KeyToken 0\nend\n");
-    writeFileBytes(dir + "/readers.txt", "softtoken-readers 1\nnext-key 2\nunplugged 1 KeyToken 0\nend\n");
+    EXPECT_EQ(readFileBytes(dir + "/readers.txt"),
+              "softtoken-readers 2\nnext-key 2\nunplugged 1 KeyToken 0\nend\n");
+    writeFileBytes(dir + "/readers.txt",
+                   "softtoken-readers 1\nnext-key 2\nunplugged 1 KeyToken 0\nend\n");
     EXPECT_NE(cli({"list"}, 1).err.find("unknown line \"unplugged\""), std::string::npos)
         << "version 1 has no unplugged readers";
 }

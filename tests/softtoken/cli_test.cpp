@@ -43,18 +43,20 @@ protected:
 
 TEST_F(CliTest, CommandsShowWhatTheyChanged)
 {
-    EXPECT_EQ(cli({"list"}).out,
-              "0\tKeyToken 0\t0x00000001\t1000\t865\n"
-              "1\tKeyToken 1\t-\t-\t-\n");
+    EXPECT_EQ(cli({"list"}).out, "0\tKeyToken 0\t0x00000001\t1000\t865\n"
+                                 "1\tKeyToken 1\t-\t-\t-\n");
     // Boards, the folders right under the master folder, also in decimal.
     EXPECT_EQ(cli({"ls", "KeyToken 0"}).out, "0x0007 (7) dir\n");
     EXPECT_EQ(cli({"ls", "KeyToken 0", "7"}).out, "0x1001 4\n0x0020 dir\n");
     EXPECT_EQ(cli({"ls", "KeyToken 0", "0x7/32"}).out, "0x0001 3\n");
-    EXPECT_EQ(cli({"tree", "KeyToken 0"}).out, "/\n  0x0007 (7) dir\n    0x1001 4\n    0x0020 dir\n      0x0001 3\n");
+    EXPECT_EQ(cli({"tree", "KeyToken 0"}).out,
+              "/\n  0x0007 (7) dir\n    0x1001 4\n    0x0020 dir\n      0x0001 3\n");
     EXPECT_EQ(cli({"read", "KeyToken 0", "7/4097"}).out, "data");
     EXPECT_EQ(cli({"read", "KeyToken 0", "7/0x20/1"}).out, std::string(3, '\0'));
     // Replacing keeps the file's place; bytes go through unchanged.
-    std::string binary("\0\xff\r\n\x1a""end", 8);
+    std::string binary("\0\xff\r\n\x1a"
+                       "end",
+                       8);
     cli({"write", "KeyToken 0", "7/0x1001"}, 0, binary);
     EXPECT_EQ(cli({"read", "KeyToken 0", "7/0x1001"}).out, binary);
     EXPECT_EQ(cli({"ls", "KeyToken 0", "7"}).out, "0x1001 8\n0x0020 dir\n");
@@ -68,7 +70,8 @@ TEST_F(CliTest, CommandsShowWhatTheyChanged)
     EXPECT_EQ(cli({"list"}).out, "0\tKeyToken 1\t-\t-\t-\n");
     EXPECT_EQ(cli({"add", "KeyToken 0", "--id", "4294967295", "--pin1", "a b", "--pin2", "c"}).out,
               "\"KeyToken 0\" plugged in at slot 1\n");
-    EXPECT_EQ(cli({"list"}).out, "0\tKeyToken 1\t-\t-\t-\n1\tKeyToken 0\t0xFFFFFFFF\t32768\t32768\n");
+    EXPECT_EQ(cli({"list"}).out,
+              "0\tKeyToken 1\t-\t-\t-\n1\tKeyToken 0\t0xFFFFFFFF\t32768\t32768\n");
     EXPECT_EQ(cli({"ls", "KeyToken 0"}).out, "") << "a new token, not the removed one";
 }
 
@@ -130,6 +133,7 @@ const std::string NO_K9 = "no reader named \"KeyToken 9\" in the store at ";
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliErrorTest,
+    // clang-format off
     ::testing::Values(
         // usage errors
         BadCommand{{}, 2, "no command given"},
@@ -200,6 +204,7 @@ TEST_F(CliTest, ReaderMissingFromTheStoreIsNamedWithTheStore)
              {"read", "KeyToken 9", "7/1"}, {"mkdir", "KeyToken 9", "8"}}) {
         EXPECT_EQ(cli(command, 1).err, "softtoken: " + NO_K9 + dir + "\n") << command[0];
     }
+    // clang-format on
 }
 
 TEST_F(CliTest, FileThatFillsFreeMemoryExactlyFits)
@@ -212,13 +217,15 @@ TEST_F(CliTest, FileThatFillsFreeMemoryExactlyFits)
 TEST_F(StoreTest, StoreFolderComesFromTheEnvironmentUnlessDirIsGiven)
 {
     std::string other = root + "/other";
-    ProcessResult added = runProcess({SOFTTOKEN_EXE, "add", "KeyToken E"}, root, "", {{"SOFTTOKEN_DIR", other}});
+    ProcessResult added =
+        runProcess({SOFTTOKEN_EXE, "add", "KeyToken E"}, root, "", {{"SOFTTOKEN_DIR", other}});
     EXPECT_EQ(added.exitCode, 0) << added.err;
     EXPECT_TRUE(fileExists(other + "/readers.txt"));
     EXPECT_EQ(cli({"list"}).out, "") << "--dir overrides SOFTTOKEN_DIR";
     ProcessResult fallback = runProcess({SOFTTOKEN_EXE, "list"}, root, "",
                                         {{"SOFTTOKEN_DIR", ""}, {"XDG_DATA_HOME", root + "/xdg"}});
     EXPECT_EQ(fallback.exitCode, 0);
-    runProcess({SOFTTOKEN_EXE, "add", "KeyToken X"}, root, "", {{"SOFTTOKEN_DIR", ""}, {"XDG_DATA_HOME", root + "/xdg"}});
+    runProcess({SOFTTOKEN_EXE, "add", "KeyToken X"}, root, "",
+               {{"SOFTTOKEN_DIR", ""}, {"XDG_DATA_HOME", root + "/xdg"}});
     EXPECT_TRUE(fileExists(root + "/xdg/softtoken/readers.txt"));
 }

@@ -9,7 +9,8 @@ TEST_F(StoreTest, DamagedReadersFileFailsTheEnumeration)
 {
     cli({"add", "KeyToken 0"});
     std::string good = readFileBytes(dir + "/readers.txt");
-    const std::string damaged[] = {"", "garbage\n", good.substr(0, good.size() / 2), std::string(3000, '\0'),
+    const std::string damaged[] = {"", "garbage\n", good.substr(0, good.size() / 2),
+                                   std::string(3000, '\0'),
                                    "softtoken-readers 99\nnext-key 2\nreader 1 KeyToken 0\nend\n"};
     for (const auto& text : damaged) {
         writeFileBytes(dir + "/readers.txt", text);
@@ -37,7 +38,8 @@ TEST_F(StoreTest, DamagedTokenFileCannotBeOpenedAndFailsCallsOnAnOpenHandle)
     EXPECT_EQ(rtSelectMF(h, 0), 0u);
     EXPECT_EQ(rtGetTokenFreeMemory(h, &value), 0u);
     EXPECT_EQ(rtCreateFolder(h, 8, TOOL_ATTRIBUTES, 3), 0u);
-    EXPECT_EQ(readFileBytes(path), good.substr(0, good.size() - 4)) << "a failed call writes nothing";
+    EXPECT_EQ(readFileBytes(path), good.substr(0, good.size() - 4))
+        << "a failed call writes nothing";
     closeReader(h);
     EXPECT_EQ(rtOpenReaderA("KeyToken 0"), 0u);
     // The other token and the enumeration are unaffected.

@@ -30,8 +30,8 @@ protected:
 
 TEST_F(FaultTest, FaultedCallsReturnTheLibrarysFailureResultAndDoNothing)
 {
-    for (const char* call : {"rtEnumReadersA", "rtGetReadersCount", "rtOpenReaderA", "rtFCP_CreateFCP",
-                             "rtCreateFolder", "rtGetTokenID"}) {
+    for (const char* call : {"rtEnumReadersA", "rtGetReadersCount", "rtOpenReaderA",
+                             "rtFCP_CreateFCP", "rtCreateFolder", "rtGetTokenID"}) {
         cli({"fail", call});
     }
     EXPECT_EQ(rtEnumReadersA("KeyToken"), 0u);
@@ -164,6 +164,7 @@ std::string fileBytes()
 // writes what it was given.
 TEST_F(FaultTest, CountFaultReportsAFalseCountForACallThatDidItsWork)
 {
+    // clang-format off
     const CountCase cases[] = {
         {"read reports nothing", {{"rtReadFile", "--count", "0"}}, false, "KeyToken 0",
          {{0, 256, true, 0}, {256, 256, true, 0}}},
@@ -194,6 +195,7 @@ TEST_F(FaultTest, CountFaultReportsAFalseCountForACallThatDidItsWork)
         {"an update past the end fails anyway", {{"rtUpdateFile", "--count", "3"}}, true, "KeyToken 0",
          {{590, 20, false, 0}}},
     };
+    // clang-format on
     const std::string original = fileBytes();
     const std::uint16_t path[] = {7, 0x1001};
     for (const char* reader : {"KeyToken 0", "KeyToken 1"}) {
@@ -214,21 +216,25 @@ TEST_F(FaultTest, CountFaultReportsAFalseCountForACallThatDidItsWork)
         ASSERT_NE(rtSelectByPath(h, path, 2, 1, 0), 0u);
         std::string expected = original; // the file after the case's updates
         for (const auto& step : c.steps) {
-            SCOPED_TRACE("at " + std::to_string(step.position) + " for " + std::to_string(step.length));
+            SCOPED_TRACE("at " + std::to_string(step.position) + " for " +
+                         std::to_string(step.length));
             std::uint32_t count = NO_VALUE;
             if (c.update) {
                 std::string data(step.length, static_cast<char>('A' + step.position % 26));
-                EXPECT_EQ(rtUpdateFile(h, step.position, data.data(), step.length, &count) != 0, step.ok);
+                EXPECT_EQ(rtUpdateFile(h, step.position, data.data(), step.length, &count) != 0,
+                          step.ok);
                 if (step.ok) {
                     expected.replace(step.position, step.length, data);
                 }
             } else {
                 // The target has room past what was asked: nothing may land there.
                 std::string target(step.length + 64, '\xEE');
-                EXPECT_EQ(rtReadFile(h, step.position, target.data(), step.length, &count) != 0, step.ok);
+                EXPECT_EQ(rtReadFile(h, step.position, target.data(), step.length, &count) != 0,
+                          step.ok);
                 std::size_t copied =
                     step.ok ? std::min<std::size_t>(step.length, FILE_SIZE - step.position) : 0;
-                EXPECT_EQ(target.substr(0, copied), original.substr(step.ok ? step.position : 0, copied));
+                EXPECT_EQ(target.substr(0, copied),
+                          original.substr(step.ok ? step.position : 0, copied));
                 EXPECT_EQ(target.substr(copied), std::string(target.size() - copied, '\xEE'));
             }
             EXPECT_EQ(count, step.ok ? step.reported : NO_VALUE);

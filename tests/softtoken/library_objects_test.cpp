@@ -48,14 +48,16 @@ protected:
         if (size < 0) {
             ASSERT_NE(rtCreateFolder(h, id, TOOL_ATTRIBUTES, 3), 0u);
         } else {
-            ASSERT_NE(rtCreateFile(h, id, static_cast<std::uint16_t>(size), TOOL_ATTRIBUTES, 3), 0u);
+            ASSERT_NE(rtCreateFile(h, id, static_cast<std::uint16_t>(size), TOOL_ATTRIBUTES, 3),
+                      0u);
         }
     }
     void write(const Ids& path, const std::string& data)
     {
         ASSERT_NE(selectPath(h, path), 0u);
         std::uint32_t written = 0;
-        ASSERT_NE(rtUpdateFile(h, 0, data.data(), static_cast<std::uint32_t>(data.size()), &written), 0u);
+        ASSERT_NE(
+            rtUpdateFile(h, 0, data.data(), static_cast<std::uint32_t>(data.size()), &written), 0u);
         EXPECT_EQ(written, data.size());
     }
     RT_HANDLE h = 0;
@@ -154,7 +156,8 @@ TEST_F(TokenTest, CreateRefusesDuplicatesAndKeepsAttributes)
     EXPECT_NE(rtCreateFolder(h, 8, nullptr, 0), 0u);
     closeReader(h);
     std::string token = readFileBytes(dir + "/token-1.txt");
-    EXPECT_NE(token.find("folder 0x0007 attributes 000102000000010102000000060102000000\n"), std::string::npos)
+    EXPECT_NE(token.find("folder 0x0007 attributes 000102000000010102000000060102000000\n"),
+              std::string::npos)
         << token;
     h = openLoggedIn("KeyToken 0");
     EXPECT_EQ(listChildren(h, {}), (Ids{7, 8}));
@@ -219,17 +222,19 @@ TEST_F(TokenTest, UpdatesAreBoundsCheckedAndChangeNothingWhenRefused)
         bool ok;
         std::string after;
     };
+    // clang-format off
     const Case cases[] = {
         {0, "ab", true, "ab345678"}, {6, "yz", true, "ab3456yz"},  {7, "zz", false, "ab3456yz"},
         {9, "", false, "ab3456yz"},  {8, "", true, "ab3456yz"},    {0, "123456789", false, "ab3456yz"},
         {0xFFFFFFFF, "a", false, "ab3456yz"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.position) + " " + c.data);
         ASSERT_NE(selectPath(h, {7, 1}), 0u);
         std::uint32_t written = 0;
-        EXPECT_EQ(rtUpdateFile(h, c.position, c.data.data(), static_cast<std::uint32_t>(c.data.size()),
-                               &written) != 0,
+        EXPECT_EQ(rtUpdateFile(h, c.position, c.data.data(),
+                               static_cast<std::uint32_t>(c.data.size()), &written) != 0,
                   c.ok);
         EXPECT_EQ(readFile(h, {7, 1}), c.after);
     }

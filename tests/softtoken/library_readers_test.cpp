@@ -24,7 +24,8 @@ TEST_F(StoreTest, EnumerationFiltersByNameInSlotOrderAndRemovalMovesLaterReaders
     cli({"add", "Other reader"});
     cli({"add", "KeyToken 1", "--empty"});
     cli({"add", "My KeyToken 2"});
-    EXPECT_EQ(enumerate("KeyToken"), (std::vector<std::string>{"KeyToken 0", "KeyToken 1", "My KeyToken 2"}));
+    EXPECT_EQ(enumerate("KeyToken"),
+              (std::vector<std::string>{"KeyToken 0", "KeyToken 1", "My KeyToken 2"}));
     EXPECT_EQ(enumerate("").size(), 4u);
     EXPECT_EQ(enumerate(nullptr).size(), 4u);
     EXPECT_TRUE(enumerate("nothing like it").empty());

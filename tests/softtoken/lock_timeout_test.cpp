@@ -30,13 +30,18 @@ TEST_P(LockTimeoutSetting, TakesPlainNumbersInRangeAndIgnoresTheRest)
     EXPECT_EQ(softtoken::lockTimeoutMilliseconds(), c.expected) << (c.value ? c.value : "unset");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, LockTimeoutSetting,
-    ::testing::Values(TimeoutCase{nullptr, 5000}, TimeoutCase{"", 5000}, TimeoutCase{"0", 0},
-                      TimeoutCase{"250", 250}, TimeoutCase{"000250", 250}, TimeoutCase{"600000", 600000},
-                      TimeoutCase{"600001", 5000}, TimeoutCase{"99999999999999999999", 5000},
-                      TimeoutCase{"-1", 5000}, TimeoutCase{"+250", 5000}, TimeoutCase{" 250", 5000},
-                      TimeoutCase{"250ms", 5000}, TimeoutCase{"0x100", 5000}, TimeoutCase{"2.5", 5000}),
-    [](const ::testing::TestParamInfo<TimeoutCase>& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Values, LockTimeoutSetting,
+                         ::testing::Values(TimeoutCase{nullptr, 5000}, TimeoutCase{"", 5000},
+                                           TimeoutCase{"0", 0}, TimeoutCase{"250", 250},
+                                           TimeoutCase{"000250", 250},
+                                           TimeoutCase{"600000", 600000},
+                                           TimeoutCase{"600001", 5000},
+                                           TimeoutCase{"99999999999999999999", 5000},
+                                           TimeoutCase{"-1", 5000}, TimeoutCase{"+250", 5000},
+                                           TimeoutCase{" 250", 5000}, TimeoutCase{"250ms", 5000},
+                                           TimeoutCase{"0x100", 5000}, TimeoutCase{"2.5", 5000}),
+                         [](const ::testing::TestParamInfo<TimeoutCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 } // namespace

@@ -52,8 +52,9 @@ protected:
     pid_t holdLock(int milliseconds)
     {
         std::string marker = root + "/locked";
-        pid_t pid = startBackground({SOFTTOKEN_HELPER_EXE, "hold", "KeyToken 0", std::to_string(milliseconds), marker},
-                                    {{"SOFTTOKEN_DIR", dir}});
+        pid_t pid = startBackground(
+            {SOFTTOKEN_HELPER_EXE, "hold", "KeyToken 0", std::to_string(milliseconds), marker},
+            {{"SOFTTOKEN_DIR", dir}});
         EXPECT_TRUE(waitForFile(marker, 3000)) << "the holder never took the lock";
         return pid;
     }
@@ -126,7 +127,8 @@ TEST_F(ProcessTest, LockFileThatCannotBeCreatedFailsTheLockWithTheReasonTraced)
                             "/token-1.lock: Is a directory)");
     // The CLI names the file and the reason, never another process.
     ProcessResult blocked = cli({"mkdir", "KeyToken 0", "8"}, 1);
-    EXPECT_EQ(blocked.err, "softtoken: cannot open lock file " + dir + "/token-1.lock: Is a directory\n");
+    EXPECT_EQ(blocked.err,
+              "softtoken: cannot open lock file " + dir + "/token-1.lock: Is a directory\n");
 }
 
 TEST_F(ProcessTest, AbortFaultEndsTheProcessBeforeTheUpdateTakesEffect)
@@ -147,8 +149,9 @@ TEST_F(ProcessTest, ProcessKilledAtAnyInstantOfItsUpdatesLeavesOldOrNewContent)
     for (int delay : {0, 1, 3, 7, 15}) {
         SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
         std::string marker = root + "/wrote" + std::to_string(delay);
-        pid_t writer = startBackground({SOFTTOKEN_HELPER_EXE, "loop", "KeyToken 0", "7/0x1001", marker},
-                                       {{"SOFTTOKEN_DIR", dir}});
+        pid_t writer =
+            startBackground({SOFTTOKEN_HELPER_EXE, "loop", "KeyToken 0", "7/0x1001", marker},
+                            {{"SOFTTOKEN_DIR", dir}});
         ASSERT_TRUE(waitForFile(marker, 5000));
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         ::kill(writer, SIGKILL);
@@ -203,11 +206,20 @@ TEST_F(ProcessTest, ReleasedOperationTracesNoLeakAndAbortIsTraced)
     std::string trace = root + "/trace.txt";
     ASSERT_EQ(helper({"sequence", "KeyToken 0"}, {{"SOFTTOKEN_TRACE", trace}}).exitCode, 0);
     auto lines = linesOf(readFileBytes(trace));
-    const std::vector<std::string> names = {
-        "rtEnumReadersA(",    "rtGetReadersCount(", "rtGetReaderNameFromListA(", "rtOpenReaderA(",
-        "rtLock(",            "rtLogout(",          "rtLoginA(",                "rtEnumReadersClose(",
-        "rtFCP_CreateFCP(",   "rtSelectByPath(",    "rtFCP_RemoveFCP(",         "rtLogout(",
-        "rtUnlock(",          "rtCloseReader("};
+    const std::vector<std::string> names = {"rtEnumReadersA(",
+                                            "rtGetReadersCount(",
+                                            "rtGetReaderNameFromListA(",
+                                            "rtOpenReaderA(",
+                                            "rtLock(",
+                                            "rtLogout(",
+                                            "rtLoginA(",
+                                            "rtEnumReadersClose(",
+                                            "rtFCP_CreateFCP(",
+                                            "rtSelectByPath(",
+                                            "rtFCP_RemoveFCP(",
+                                            "rtLogout(",
+                                            "rtUnlock(",
+                                            "rtCloseReader("};
     ASSERT_EQ(lines.size(), names.size()) << readFileBytes(trace);
     for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(lines[i].rfind(names[i], 0), 0u) << lines[i];
@@ -218,7 +230,8 @@ TEST_F(ProcessTest, ReleasedOperationTracesNoLeakAndAbortIsTraced)
 
     cli({"fail", "rtSelectByPath", "--abort"});
     std::string abortTrace = root + "/abort.txt";
-    EXPECT_EQ(helper({"sequence", "KeyToken 0"}, {{"SOFTTOKEN_TRACE", abortTrace}}).signal, SIGKILL);
+    EXPECT_EQ(helper({"sequence", "KeyToken 0"}, {{"SOFTTOKEN_TRACE", abortTrace}}).signal,
+              SIGKILL);
     auto abortLines = linesOf(readFileBytes(abortTrace));
     ASSERT_EQ(abortLines.size(), 10u);
     EXPECT_EQ(abortLines[9].rfind("rtSelectByPath(", 0), 0u);

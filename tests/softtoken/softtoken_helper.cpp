@@ -33,7 +33,8 @@ std::vector<uint16_t> parsePath(const std::string& text)
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t slash = text.find('/', pos);
-        std::string part = text.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        std::string part =
+            text.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
         ids.push_back(static_cast<uint16_t>(std::strtoul(part.c_str(), nullptr, 0)));
         if (slash == std::string::npos) {
             break;
@@ -46,18 +47,23 @@ std::vector<uint16_t> parsePath(const std::string& text)
 RT_HANDLE openLocked(const char* reader)
 {
     RT_HANDLE h = rtOpenReaderA(reader);
-    if (h == 0) fail("rtOpenReaderA");
-    if (!rtLock(h)) fail("rtLock");
+    if (h == 0)
+        fail("rtOpenReaderA");
+    if (!rtLock(h))
+        fail("rtLock");
     rtLogout(h);
-    if (!rtLoginA(h, 2, PIN)) fail("rtLoginA");
+    if (!rtLoginA(h, 2, PIN))
+        fail("rtLoginA");
     return h;
 }
 
 void writeAt(RT_HANDLE h, const std::vector<uint16_t>& path, const std::string& text)
 {
-    if (!rtSelectByPath(h, path.data(), static_cast<uint32_t>(path.size()), 1, 0)) fail("rtSelectByPath");
+    if (!rtSelectByPath(h, path.data(), static_cast<uint32_t>(path.size()), 1, 0))
+        fail("rtSelectByPath");
     uint32_t written = 0;
-    if (!rtUpdateFile(h, 0, text.data(), static_cast<uint32_t>(text.size()), &written)) fail("rtUpdateFile");
+    if (!rtUpdateFile(h, 0, text.data(), static_cast<uint32_t>(text.size()), &written))
+        fail("rtUpdateFile");
 }
 
 void touch(const char* path)
@@ -74,8 +80,10 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 4 && args[0] == "hold") {
         RT_HANDLE h = rtOpenReaderA(args[1].c_str());
-        if (h == 0) fail("rtOpenReaderA");
-        if (!rtLock(h)) fail("rtLock");
+        if (h == 0)
+            fail("rtOpenReaderA");
+        if (!rtLock(h))
+            fail("rtLock");
         touch(args[3].c_str());
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(args[2].c_str())));
         rtUnlock(h);
@@ -92,9 +100,11 @@ int main(int argc, char** argv)
     }
     if (args.size() == 4 && args[0] == "loop") {
         RT_HANDLE h = rtOpenReaderA(args[1].c_str());
-        if (h == 0 || !rtLoginA(h, 2, PIN)) fail("open");
+        if (h == 0 || !rtLoginA(h, 2, PIN))
+            fail("open");
         auto path = parsePath(args[2]);
-        if (!rtSelectByPath(h, path.data(), static_cast<uint32_t>(path.size()), 1, 0)) fail("rtSelectByPath");
+        if (!rtSelectByPath(h, path.data(), static_cast<uint32_t>(path.size()), 1, 0))
+            fail("rtSelectByPath");
         RT_HANDLE fcp = rtFCP_CreateFCP();
         uint16_t length = 0;
         if (!rtSelectByPath(h, path.data(), static_cast<uint32_t>(path.size()), 1, fcp) ||
@@ -115,7 +125,8 @@ int main(int argc, char** argv)
         RT_HANDLE e = rtEnumReadersA("KeyToken");
         RT_HANDLE h = rtOpenReaderA(args[1].c_str());
         RT_HANDLE f = rtFCP_CreateFCP();
-        if (e == 0 || h == 0 || f == 0 || !rtLock(h)) fail("leak");
+        if (e == 0 || h == 0 || f == 0 || !rtLock(h))
+            fail("leak");
         // A released set next to the kept one: only the kept one leaks.
         RT_HANDLE e2 = rtEnumReadersA("KeyToken");
         RT_HANDLE h2 = rtOpenReaderA(args[1].c_str());
@@ -128,10 +139,12 @@ int main(int argc, char** argv)
     }
     if (args.size() == 2 && args[0] == "sequence") {
         RT_HANDLE e = rtEnumReadersA("KeyToken");
-        if (e == 0 || rtGetReadersCount(e) < 1) fail("enumerate");
+        if (e == 0 || rtGetReadersCount(e) < 1)
+            fail("enumerate");
         char name[1024];
         uint32_t length = sizeof name;
-        if (!rtGetReaderNameFromListA(e, 0, name, &length)) fail("name");
+        if (!rtGetReaderNameFromListA(e, 0, name, &length))
+            fail("name");
         RT_HANDLE h = openLocked(name);
         rtEnumReadersClose(e);
         uint16_t ids[] = {7};

@@ -18,7 +18,8 @@ void StoreTest::TearDown()
     removeTree(root);
 }
 
-ProcessResult StoreTest::cli(const std::vector<std::string>& args, int expectedExit, const std::string& input)
+ProcessResult StoreTest::cli(const std::vector<std::string>& args, int expectedExit,
+                             const std::string& input)
 {
     return checkedSofttoken(dir, args, root, input, expectedExit);
 }
@@ -49,11 +50,13 @@ void StoreTest::closeReader(RT_HANDLE h)
     EXPECT_NE(rtCloseReader(h), 0u);
 }
 
-std::vector<std::uint16_t> StoreTest::listChildren(RT_HANDLE h, const std::vector<std::uint16_t>& path)
+std::vector<std::uint16_t> StoreTest::listChildren(RT_HANDLE h,
+                                                   const std::vector<std::uint16_t>& path)
 {
     std::vector<std::uint16_t> ids;
-    RT_RESULT selected = path.empty() ? rtSelectMF(h, 0)
-                                      : rtSelectByPath(h, path.data(), static_cast<uint32_t>(path.size()), 1, 0);
+    RT_RESULT selected =
+        path.empty() ? rtSelectMF(h, 0)
+                     : rtSelectByPath(h, path.data(), static_cast<uint32_t>(path.size()), 1, 0);
     EXPECT_NE(selected, 0u);
     RT_HANDLE fcp = rtFCP_CreateFCP();
     EXPECT_NE(fcp, 0u);
@@ -73,7 +76,8 @@ std::vector<std::uint16_t> StoreTest::listChildren(RT_HANDLE h, const std::vecto
     return ids;
 }
 
-std::string StoreTest::readFile(RT_HANDLE h, const std::vector<std::uint16_t>& path, std::uint32_t chunk)
+std::string StoreTest::readFile(RT_HANDLE h, const std::vector<std::uint16_t>& path,
+                                std::uint32_t chunk)
 {
     RT_HANDLE fcp = rtFCP_CreateFCP();
     EXPECT_NE(rtSelectByPath(h, path.data(), static_cast<uint32_t>(path.size()), 1, fcp), 0u);

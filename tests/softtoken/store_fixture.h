@@ -33,7 +33,8 @@ protected:
     // The children of `path`, stepping as the tool's listing does.
     std::vector<std::uint16_t> listChildren(RT_HANDLE h, const std::vector<std::uint16_t>& path);
     // The whole content of the file at `path` in chunks of `chunk` bytes.
-    std::string readFile(RT_HANDLE h, const std::vector<std::uint16_t>& path, std::uint32_t chunk = 256);
+    std::string readFile(RT_HANDLE h, const std::vector<std::uint16_t>& path,
+                         std::uint32_t chunk = 256);
     // Every name the library enumerates for `filter`.
     std::vector<std::string> enumerate(const char* filter);
 
@@ -42,7 +43,7 @@ protected:
 };
 
 // The access attributes the tool passes when it creates objects.
-inline const std::uint8_t TOOL_ATTRIBUTES[18] = {0x00, 0x01, 2, 0, 0, 0, 0x01, 0x01, 2, 0, 0, 0,
-                                                  0x06, 0x01, 2, 0, 0, 0};
+inline const std::uint8_t TOOL_ATTRIBUTES[18] = {0x00, 0x01, 2, 0,    0,    0, 0x01, 0x01, 2,
+                                                 0,    0,    0, 0x06, 0x01, 2, 0,    0,    0};
 
 #endif

@@ -96,15 +96,17 @@ TEST(StoreFormat, DamagedTokenFilesAreRefused)
         "softtoken-token 1\nmemory 1000\nid 0x1\npin1 a\npin2 b\nend\n",
         "softtoken-token 1\nid 0x100000000\nmemory 1000\npin1 a\npin2 b\nend\n",
         "softtoken-token 1\nid 1\nmemory 16777217\npin1 a\npin2 b\nend\n",
-        GOOD_HEADER + "folder 7 attributes -\nfolder 7 attributes -\nend\n",      // duplicate
-        GOOD_HEADER + "file 7/1 attributes - size 0 data -\nend\n",               // no parent
-        GOOD_HEADER + "file 7 attributes - size 0 data -\nfile 7/1 attributes - size 0 data -\nend\n",
-        GOOD_HEADER + "file 7 attributes - size 2 data 00\nend\n",               // size mismatch
-        GOOD_HEADER + "file 7 attributes - size 1 data 0g\nend\n",               // bad hex
-        GOOD_HEADER + "file 7 attributes - size 1 data 000\nend\n",              // odd hex
+        GOOD_HEADER + "folder 7 attributes -\nfolder 7 attributes -\nend\n", // duplicate
+        GOOD_HEADER + "file 7/1 attributes - size 0 data -\nend\n",          // no parent
+        GOOD_HEADER +
+            "file 7 attributes - size 0 data -\nfile 7/1 attributes - size 0 data -\nend\n",
+        GOOD_HEADER + "file 7 attributes - size 2 data 00\nend\n",  // size mismatch
+        GOOD_HEADER + "file 7 attributes - size 1 data 0g\nend\n",  // bad hex
+        GOOD_HEADER + "file 7 attributes - size 1 data 000\nend\n", // odd hex
         GOOD_HEADER + "file 7 attributes 0 size 0 data -\nend\n",
         GOOD_HEADER + "file 7 attributes - size 70000 data -\nend\n",
-        GOOD_HEADER + "file 7 attributes - size 999 data " + std::string(1998, 'a') + "\nend\n", // over memory
+        GOOD_HEADER + "file 7 attributes - size 999 data " + std::string(1998, 'a') +
+            "\nend\n", // over memory
         GOOD_HEADER + "folder attributes -\nend\n",
         GOOD_HEADER + "folder / attributes -\nend\n",
         GOOD_HEADER + "folder 7 attributes - extra\nend\n",
@@ -119,15 +121,16 @@ TEST(StoreFormat, DamagedTokenFilesAreRefused)
         EXPECT_THROW(parseTokenFile(text), StoreError);
     }
     EXPECT_NO_THROW(parseTokenFile(GOOD_HEADER + "end\n"));
-    EXPECT_NO_THROW(parseTokenFile("softtoken-token 1\r\nid 1\r\nmemory 0\r\npin1 \r\npin2 \r\nend\r\n"));
+    EXPECT_NO_THROW(
+        parseTokenFile("softtoken-token 1\r\nid 1\r\nmemory 0\r\npin1 \r\npin2 \r\nend\r\n"));
 }
 
 TEST(StoreFormat, DamagedReadersAndFaultsFilesAreRefused)
 {
     const std::string readers[] = {
         "",
-        "softtoken-readers 1\nnext-key 2\nreader 1 A\n",                 // no end
-        "softtoken-readers 1\nreader 1 A\nend\n",                        // no next-key
+        "softtoken-readers 1\nnext-key 2\nreader 1 A\n",                  // no end
+        "softtoken-readers 1\nreader 1 A\nend\n",                         // no next-key
         "softtoken-readers 1\nnext-key 2\nreader 1 A\nreader - A\nend\n", // duplicate name
         "softtoken-readers 1\nnext-key 3\nreader 1 A\nreader 1 B\nend\n", // shared token
         "softtoken-readers 1\nnext-key 2\nreader 2 A\nend\n",             // key not below next

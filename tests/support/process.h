@@ -13,9 +13,9 @@ struct ProcessResult {
     // has no signals: there exitCode is the process's whole exit code (an
     // abort gives 3, a crash its exception code) and signal stays 0.
     int exitCode = -1;
-    int signal = 0;      // the signal that ended it, or 0
-    std::string out;     // standard output
-    std::string err;     // standard error
+    int signal = 0;  // the signal that ended it, or 0
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 using Environment = std::vector<std::pair<std::string, std::string>>;

@@ -24,8 +24,7 @@ namespace {
 // there: the runs of one test still exclude each other, but never wait for
 // another test's runs, some of which hold a token lock for seconds.
 struct OwnRuntimeFolder {
-    OwnRuntimeFolder()
-        : path(makeTempDir("runtime"))
+    OwnRuntimeFolder() : path(makeTempDir("runtime"))
     {
         setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
     }

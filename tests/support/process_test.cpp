@@ -66,7 +66,7 @@ TEST_F(ProcessTest, InputReachesTheChildAndOutputComesBackByteForByte)
     // kept and nothing past its end is read.
     static const char binary[] = "nul\0inside\xC0\xFF\x1A end";
     for (const std::string& input : {std::string(), std::string("line\r\nnext\nlast\r"),
-                                    std::string(binary, sizeof binary - 1)}) {
+                                     std::string(binary, sizeof binary - 1)}) {
         auto result = probe({"0"}, input);
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.signal, 0);
@@ -76,9 +76,17 @@ TEST_F(ProcessTest, InputReachesTheChildAndOutputComesBackByteForByte)
 
 TEST_F(ProcessTest, ArgumentsArriveUnchanged)
 {
-    const std::vector<std::string> args = {
-        "0", "plain", "two words", "", "quote\"inside", "trailing\\", "back\\\\slash \"mix\\\"",
-        "\\\\server\\share\\", "tab\there", "C:\\path with space\\", "-x=1;2"};
+    const std::vector<std::string> args = {"0",
+                                           "plain",
+                                           "two words",
+                                           "",
+                                           "quote\"inside",
+                                           "trailing\\",
+                                           "back\\\\slash \"mix\\\"",
+                                           "\\\\server\\share\\",
+                                           "tab\there",
+                                           "C:\\path with space\\",
+                                           "-x=1;2"};
     auto result = probe(args);
     std::string expected;
     for (const auto& arg : args) {

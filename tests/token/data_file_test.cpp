@@ -47,7 +47,8 @@ std::vector<ReadCall> readCalls(const DriverRun& run)
     for (const auto& line : run.trace) {
         if (line.rfind("rtReadFile(", 0) == 0) {
             auto args = argumentsOf(line);
-            reads.push_back({std::stoul(args.at(1), nullptr, 0), std::stoul(args.at(3), nullptr, 0)});
+            reads.push_back(
+                {std::stoul(args.at(1), nullptr, 0), std::stoul(args.at(3), nullptr, 0)});
         }
     }
     return reads;
@@ -62,7 +63,10 @@ protected:
         softtoken({"mkdir", "KeyToken 0", "7"});
     }
 
-    std::string fileOnToken(const std::string& path) { return softtoken({"read", "KeyToken 0", path}); }
+    std::string fileOnToken(const std::string& path)
+    {
+        return softtoken({"read", "KeyToken 0", path});
+    }
 };
 
 TEST_F(DataFile, ReadGoesInChunksOfAtMost256Bytes)
@@ -119,6 +123,7 @@ TEST_F(DataFile, ReadFailures)
         int code;
         const char* message;
         Names tail; // calls after the open, up to the close
+        // clang-format off
     } cases[] = {
         {"missing file", {}, "7/0x1002", "0", 9, MSG_NOT_FOUND,
          {"rtFCP_CreateFCP", "rtSelectByPath", "rtFCP_RemoveFCP"}},
@@ -141,6 +146,7 @@ TEST_F(DataFile, ReadFailures)
         {"length of an empty file not reported", {"fail", "rtFCP_GetFileLength"}, "7/0x20", "0", 10,
          MSG_READ_FAILED, {"rtFCP_CreateFCP", "rtSelectByPath", "rtFCP_GetFileLength", "rtFCP_RemoveFCP"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         softtoken({"fail", "--clear"});
@@ -173,9 +179,11 @@ TEST_F(DataFile, ChunkReadReportingNoBytesOrMoreThanAskedIsAReadFailure)
         {"second chunk reports 0", {"--count", "0", "--nth", "2"}, {{0, 256}, {256, 256}}},
         {"last chunk reports 0", {"--count", "0", "--nth", "3"}, {{0, 256}, {256, 256}, {512, 88}}},
         {"first chunk reports 257", {"--count", "257"}, {{0, 256}}},
-        {"last chunk reports 89 of 88", {"--count", "89", "--nth", "3"},
+        {"last chunk reports 89 of 88",
+         {"--count", "89", "--nth", "3"},
          {{0, 256}, {256, 256}, {512, 88}}},
-        {"a chunk reports the largest count", {"--count", "0xFFFFFFFF", "--nth", "2"},
+        {"a chunk reports the largest count",
+         {"--count", "0xFFFFFFFF", "--nth", "2"},
          {{0, 256}, {256, 256}}},
     };
     for (const auto& c : cases) {
@@ -204,8 +212,9 @@ TEST_F(DataFile, ShortChunkReportsAreReadOnFromWhereTheyStopped)
     EXPECT_EQ(run.out, "read 600 " + toHex(content) + " tail-clean\n");
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.leaks.empty());
-    EXPECT_EQ(readCalls(run), (std::vector<ReadCall>{
-                                  {0, 256}, {100, 256}, {200, 256}, {300, 256}, {400, 200}, {500, 100}}));
+    EXPECT_EQ(readCalls(run),
+              (std::vector<ReadCall>{
+                  {0, 256}, {100, 256}, {200, 256}, {300, 256}, {400, 200}, {500, 100}}));
 }
 
 TEST_F(DataFile, AFailedReadWritesItsLineBeforeAnyHandleIsReleased)
@@ -213,11 +222,11 @@ TEST_F(DataFile, AFailedReadWritesItsLineBeforeAnyHandleIsReleased)
     softtoken({"write", "KeyToken 0", "7/0x1001"}, patternBytes(600));
     softtoken({"fail", "rtReadFile", "--nth", "2"});
     Names lines = driveMerged({"read", "7/0x1001", "0", "20479"});
-    EXPECT_EQ(lines, concat({OPEN_CALLS,
-                             {"rtFCP_CreateFCP", "rtSelectByPath", "rtFCP_GetFileLength",
-                              "rtReadFile", "rtReadFile",
-                              std::string("ERROR: ") + MSG_READ_FAILED, "rtFCP_RemoveFCP"},
-                             CLOSE_CALLS}));
+    EXPECT_EQ(lines,
+              concat({OPEN_CALLS,
+                      {"rtFCP_CreateFCP", "rtSelectByPath", "rtFCP_GetFileLength", "rtReadFile",
+                       "rtReadFile", std::string("ERROR: ") + MSG_READ_FAILED, "rtFCP_RemoveFCP"},
+                      CLOSE_CALLS}));
 }
 
 TEST_F(DataFile, WriteReplacesAFileOfAnySizeWithExactlyTheNewBytes)
@@ -278,6 +287,7 @@ TEST_F(DataFile, WriteFailuresAndWhatTheyLeave)
         int code;
         const char* message;
         const char* lsBoard; // `ls KeyToken 0 7` afterwards
+        // clang-format off
     } cases[] = {
         // The old file is 10 bytes; the new data is 20.
         {"board folder missing", {}, "8/0x1001", 13, MSG_NO_WORKING_FOLDER, "0x1001 10\n"},
@@ -300,6 +310,7 @@ TEST_F(DataFile, WriteFailuresAndWhatTheyLeave)
         {"update reports 20 + 65536, 20 in 16 bits", {"fail", "rtUpdateFile", "--count", "65556"}, "7/0x1001", 10,
          MSG_WRITE_FAILED, "0x1001 20\n"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         softtoken({"fail", "--clear"});

@@ -69,6 +69,7 @@ TEST_F(Discovery, OpenTokenFailuresLeaveNothingOpen)
     const Names enumerateAndCount = {"rtEnumReadersA", "rtGetReadersCount"};
     const Names toOpen = {"rtEnumReadersA", "rtGetReadersCount", "rtGetReaderNameFromListA",
                           "rtOpenReaderA"};
+    // clang-format off
     const std::vector<OpenFailure> cases = {
         {"no enumeration", {{"add", "KeyToken 0"}, {"fail", "rtEnumReadersA"}}, "2", "0", 3,
          MSG_NO_ENUMERATOR, {"rtEnumReadersA"}},
@@ -95,6 +96,7 @@ TEST_F(Discovery, OpenTokenFailuresLeaveNothingOpen)
         {"access level 0", {{"add", "KeyToken 0"}}, "0", "0", 8, MSG_LOGIN_FAILED, {}},
         {"access level 3", {{"add", "KeyToken 0"}}, "3", "0", 8, MSG_LOGIN_FAILED, {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetStore();
@@ -112,9 +114,14 @@ TEST_F(Discovery, TheConsoleLineComesBeforeTheEnumerationIsClosed)
     softtoken({"add", "KeyToken 0"});
     softtoken({"fail", "rtLock"});
     Names lines = driveMerged({"open", "2", "0"});
-    Names expected = {"rtEnumReadersA", "rtGetReadersCount", "rtGetReaderNameFromListA", "rtOpenReaderA",
-                "rtLock",         "rtCloseReader",     std::string("ERROR: ") + MSG_LOCK_FAILED,
-                "rtEnumReadersClose"};
+    Names expected = {"rtEnumReadersA",
+                      "rtGetReadersCount",
+                      "rtGetReaderNameFromListA",
+                      "rtOpenReaderA",
+                      "rtLock",
+                      "rtCloseReader",
+                      std::string("ERROR: ") + MSG_LOCK_FAILED,
+                      "rtEnumReadersClose"};
     EXPECT_EQ(lines, expected);
 }
 

@@ -70,9 +70,10 @@ TEST_F(FindSlot, AnObjectOnNoTokenIsNotFoundAfterEveryReader)
 
 TEST_F(FindSlot, AnotherFailureEndsTheSearchAtThatSlot)
 {
-    const std::vector<Names> threeReaders = {
-        {"add", "KeyToken 0"}, {"add", "KeyToken 1"}, {"add", "KeyToken 2"},
-        {"mkdir", "KeyToken 2", "7"}};
+    const std::vector<Names> threeReaders = {{"add", "KeyToken 0"},
+                                             {"add", "KeyToken 1"},
+                                             {"add", "KeyToken 2"},
+                                             {"mkdir", "KeyToken 2", "7"}};
     struct Case {
         const char* name;
         std::vector<Names> setup;
@@ -83,7 +84,10 @@ TEST_F(FindSlot, AnotherFailureEndsTheSearchAtThatSlot)
     } cases[] = {
         {"slot 0 without a token",
          {{"add", "KeyToken 0", "--empty"}, {"add", "KeyToken 1"}, {"mkdir", "KeyToken 1", "7"}},
-         6, MSG_TOKEN_FAULTY, "", 1},
+         6,
+         MSG_TOKEN_FAULTY,
+         "",
+         1},
         {"slot 1 cannot be locked",
          withCommand(threeReaders, {"fail", "rtLock", "--reader", "KeyToken 1"}), 7,
          MSG_LOCK_FAILED, NOT_FOUND_LINE, 2},

@@ -14,8 +14,10 @@ protected:
         TokenStoreTest::SetUp();
         softtoken({"add", "KeyToken 0"});
     }
-    std::string ls(const std::string& path = "") {
-        return path.empty() ? softtoken({"ls", "KeyToken 0"}) : softtoken({"ls", "KeyToken 0", path});
+    std::string ls(const std::string& path = "")
+    {
+        return path.empty() ? softtoken({"ls", "KeyToken 0"})
+                            : softtoken({"ls", "KeyToken 0", path});
     }
 };
 
@@ -25,8 +27,9 @@ TEST_F(Folders, CreateFolderMakesANewBoardAndLeavesAnExistingOneAlone)
     EXPECT_EQ(created.out, "Created\nmkdir 1\n");
     EXPECT_EQ(created.err, "");
     EXPECT_TRUE(created.leaks.empty());
-    EXPECT_EQ(created.calls,
-              concat({OPEN_CALLS, {"rtSelectByPath", "rtSelectMF", "rtCreateFolder"}, CLOSE_CALLS}));
+    EXPECT_EQ(
+        created.calls,
+        concat({OPEN_CALLS, {"rtSelectByPath", "rtSelectMF", "rtCreateFolder"}, CLOSE_CALLS}));
     EXPECT_EQ(ls(), "0x0007 (7) dir\n");
 
     softtoken({"write", "KeyToken 0", "7/0x1001"}, "keep");
@@ -40,8 +43,9 @@ TEST_F(Folders, CreateFolderMakesANewBoardAndLeavesAnExistingOneAlone)
     // A folder inside a board selects the board as its parent.
     DriverRun nested = drive({"mkdir", "7/5", "0"});
     EXPECT_EQ(nested.out, "Created\nmkdir 1\n");
-    EXPECT_EQ(nested.calls, concat({OPEN_CALLS, {"rtSelectByPath", "rtSelectByPath", "rtCreateFolder"},
-                                    CLOSE_CALLS}));
+    EXPECT_EQ(
+        nested.calls,
+        concat({OPEN_CALLS, {"rtSelectByPath", "rtSelectByPath", "rtCreateFolder"}, CLOSE_CALLS}));
     EXPECT_EQ(ls("7"), "0x1001 4\n0x0005 dir\n");
 }
 
@@ -147,12 +151,12 @@ TEST_F(Folders, ListChildrenStepsBackUpAfterEachFolderChild)
 
     DriverRun master = drive({"children", "-", "0"});
     EXPECT_EQ(master.out, "children 0x0007\n");
-    EXPECT_EQ(master.calls, concat({OPEN_CALLS,
-                                    {"rtSelectMF", "rtFCP_CreateFCP"},
-                                    child,
-                                    {"rtSelectUpperFolder", "rtSelectChildFileObject",
-                                     "rtFCP_RemoveFCP"},
-                                    CLOSE_CALLS}));
+    EXPECT_EQ(master.calls,
+              concat({OPEN_CALLS,
+                      {"rtSelectMF", "rtFCP_CreateFCP"},
+                      child,
+                      {"rtSelectUpperFolder", "rtSelectChildFileObject", "rtFCP_RemoveFCP"},
+                      CLOSE_CALLS}));
 }
 
 TEST_F(Folders, ListChildrenOfAFolderThatCannotBeSelected)

@@ -33,8 +33,8 @@ std::string toCp1251(const std::string& utf8)
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
                         wide.data(), wideLength);
     BOOL lossy = FALSE;
-    const int length = WideCharToMultiByte(1251, 0, wide.data(), wideLength, nullptr, 0, nullptr,
-                                           &lossy);
+    const int length =
+        WideCharToMultiByte(1251, 0, wide.data(), wideLength, nullptr, 0, nullptr, &lossy);
     std::string out(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(1251, 0, wide.data(), wideLength, out.data(), length, nullptr, &lossy);
     EXPECT_GT(wideLength, 0) << utf8;
@@ -108,7 +108,8 @@ struct MessageCase {
 
 const MessageCase MESSAGES[] = {
     {NO_ENUMERATOR.message, NO_ENUMERATOR.code, 3, "Ошибка токена: не удалось создать энумератор"},
-    {NO_SUCH_TOKEN.message, NO_SUCH_TOKEN.code, 5, "Ошибка токена: не найден токен с данным номером"},
+    {NO_SUCH_TOKEN.message, NO_SUCH_TOKEN.code, 5,
+     "Ошибка токена: не найден токен с данным номером"},
     {TOKEN_FAULTY.message, TOKEN_FAULTY.code, 6, "Ошибка токена: токен не исправен"},
     {LOCK_FAILED.message, LOCK_FAILED.code, 7, "Ошибка токена: не удается блокировать токен"},
     {LOGIN_FAILED.message, LOGIN_FAILED.code, 8, "Ошибка токена: ошибка авторизации"},

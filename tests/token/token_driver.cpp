@@ -28,11 +28,11 @@
 #include <thread>
 #include <vector>
 
-#include "token/board_ops.h"
-#include "token/discovery.h"
 #include "guards.h"
 #include "open_token.h"
 #include "probe_slot.h"
+#include "token/board_ops.h"
+#include "token/discovery.h"
 #include "token/rt_error.h"
 #include "token/token_path.h"
 
@@ -84,8 +84,8 @@ void run(const std::vector<std::string>& args)
             std::printf("entry [%s]\n", entry.c_str());
         }
     } else if (op == "open") {
-        readerGuard reader(openToken(static_cast<std::uint8_t>(std::stoul(args.at(1))),
-                                     parseSlot(args.at(2))));
+        readerGuard reader(
+            openToken(static_cast<std::uint8_t>(std::stoul(args.at(1))), parseSlot(args.at(2))));
         std::printf("open %s\n", reader.handle != 0 ? "ok" : "zero");
     } else if (op == "read") {
         std::vector<std::uint8_t> buffer(std::stoul(args.at(3)) + 1, 0xEE);
@@ -105,7 +105,8 @@ void run(const std::vector<std::string>& args)
         // Ctrl+Z.
         _setmode(_fileno(stdin), _O_BINARY);
 #endif
-        std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        std::string input((std::istreambuf_iterator<char>(std::cin)),
+                          std::istreambuf_iterator<char>());
         bool done = writeDataFile(parsePath(args.at(1)),
                                   reinterpret_cast<const std::uint8_t*>(input.data()),
                                   static_cast<std::uint16_t>(input.size()), parseSlot(args.at(2)));
@@ -123,8 +124,8 @@ void run(const std::vector<std::string>& args)
         bool done = deleteObject(parsePath(args.at(1)), parseSlot(args.at(2)));
         std::printf("delete %d\n", done ? 1 : 0);
     } else if (op == "probe") {
-        std::printf("probe %u\n", static_cast<unsigned>(probeSlot(parsePath(args.at(1)),
-                                                                 parseSlot(args.at(2)))));
+        std::printf("probe %u\n",
+                    static_cast<unsigned>(probeSlot(parsePath(args.at(1)), parseSlot(args.at(2)))));
     } else if (op == "find") {
         std::printf("find %u\n", static_cast<unsigned>(findSlot(parsePath(args.at(1)))));
     } else if (op == "free") {

@@ -6,8 +6,8 @@
 #include "softtoken_cli.h"
 
 const std::vector<std::string> OPEN_CALLS = {
-    "rtEnumReadersA", "rtGetReadersCount", "rtGetReaderNameFromListA", "rtOpenReaderA",
-    "rtLock",         "rtLogout",          "rtLoginA",                 "rtEnumReadersClose",
+    "rtEnumReadersA", "rtGetReadersCount", "rtGetReaderNameFromListA", "rtOpenReaderA", "rtLock",
+    "rtLogout",       "rtLoginA",          "rtEnumReadersClose",
 };
 const std::vector<std::string> CLOSE_CALLS = {"rtLogout", "rtUnlock", "rtCloseReader"};
 
@@ -65,7 +65,8 @@ ProcessResult TokenStoreTest::softtokenRaw(const std::vector<std::string>& args,
     return runSofttoken(store, args, work, input);
 }
 
-std::string TokenStoreTest::softtoken(const std::vector<std::string>& args, const std::string& input)
+std::string TokenStoreTest::softtoken(const std::vector<std::string>& args,
+                                      const std::string& input)
 {
     return checkedSofttoken(store, args, work, input).out;
 }

@@ -16,15 +16,15 @@
 // defines TOKENAPI_BUILDING_LIBRARY while it builds itself so that it
 // exports them instead.
 #if defined(_WIN32)
-#  define TOKENAPI_CALL __stdcall
-#  if defined(TOKENAPI_BUILDING_LIBRARY)
-#    define TOKENAPI_LINKAGE __declspec(dllexport)
-#  else
-#    define TOKENAPI_LINKAGE __declspec(dllimport)
-#  endif
+#define TOKENAPI_CALL __stdcall
+#if defined(TOKENAPI_BUILDING_LIBRARY)
+#define TOKENAPI_LINKAGE __declspec(dllexport)
 #else
-#  define TOKENAPI_CALL
-#  define TOKENAPI_LINKAGE __attribute__((visibility("default")))
+#define TOKENAPI_LINKAGE __declspec(dllimport)
+#endif
+#else
+#define TOKENAPI_CALL
+#define TOKENAPI_LINKAGE __attribute__((visibility("default")))
 #endif
 #define TOKENAPI(type) TOKENAPI_LINKAGE type TOKENAPI_CALL
 
@@ -40,8 +40,8 @@ TOKENAPI(RT_HANDLE) rtEnumReadersA(const char* nameFilter);
 TOKENAPI(int32_t) rtGetReadersCount(RT_HANDLE enumeration);
 // Copies the NUL-terminated name of reader `index` into `name`, whose size
 // `*length` gives on entry; `*length` is set to the name's length.
-TOKENAPI(RT_RESULT) rtGetReaderNameFromListA(RT_HANDLE enumeration, uint32_t index,
-                                             char* name, uint32_t* length);
+TOKENAPI(RT_RESULT) rtGetReaderNameFromListA(RT_HANDLE enumeration, uint32_t index, char* name,
+                                             uint32_t* length);
 TOKENAPI(RT_RESULT) rtEnumReadersClose(RT_HANDLE enumeration);
 
 // Readers and sessions.

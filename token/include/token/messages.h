@@ -83,10 +83,10 @@ inline constexpr const char MSG_NO_TOKEN_AVAILABLE[] =
 inline constexpr TokenFailure NO_TOKEN_AVAILABLE = {MSG_NO_TOKEN_AVAILABLE, 18};
 
 // "Ошибка токена: не удалось определить свободное пространство"
-inline constexpr const char MSG_FREE_MEMORY_FAILED[] =
-    TOKEN_ERROR_PREFIX "\xED\xE5 \xF3\xE4\xE0\xEB\xEE\xF1\xFC \xEE\xEF\xF0\xE5\xE4\xE5\xEB\xE8\xF2\xFC "
-                       "\xF1\xE2\xEE\xE1\xEE\xE4\xED\xEE\xE5 "
-                       "\xEF\xF0\xEE\xF1\xF2\xF0\xE0\xED\xF1\xF2\xE2\xEE";
+inline constexpr const char MSG_FREE_MEMORY_FAILED[] = TOKEN_ERROR_PREFIX
+    "\xED\xE5 \xF3\xE4\xE0\xEB\xEE\xF1\xFC \xEE\xEF\xF0\xE5\xE4\xE5\xEB\xE8\xF2\xFC "
+    "\xF1\xE2\xEE\xE1\xEE\xE4\xED\xEE\xE5 "
+    "\xEF\xF0\xEE\xF1\xF2\xF0\xE0\xED\xF1\xF2\xE2\xEE";
 inline constexpr TokenFailure FREE_MEMORY_FAILED = {MSG_FREE_MEMORY_FAILED, 19};
 
 #endif

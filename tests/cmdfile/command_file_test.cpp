@@ -17,18 +17,25 @@ namespace {
 
 const char* const WORKED_BODY = "770683760906972520839129663383962088906306999756";
 
-// Writes a body into memory through a temporary stream.
+// Writes a body through a stream on a file of a folder of its own and
+// reads it back. (Not std::tmpfile: on Windows it creates its file in the
+// root of the drive, which may refuse it, and under Wine sometimes does.)
 std::string writeBody(std::uint32_t fromBoard, std::uint32_t toBoard, FillerGenerator& generator)
 {
-    std::FILE* stream = std::tmpfile();
-    EXPECT_NE(stream, nullptr);
-    EXPECT_TRUE(writeCommandFile(stream, fromBoard, toBoard, generator));
-    std::rewind(stream);
+    const std::string folder = makeTempDir("body");
+    const std::string path = folder + "/body";
+    std::FILE* stream = std::fopen(path.c_str(), "w+b");
+    EXPECT_NE(stream, nullptr) << path;
     std::string body;
-    for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
-        body.push_back(static_cast<char>(c));
+    if (stream != nullptr) {
+        EXPECT_TRUE(writeCommandFile(stream, fromBoard, toBoard, generator));
+        std::rewind(stream);
+        for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
+            body.push_back(static_cast<char>(c));
+        }
+        std::fclose(stream);
     }
-    std::fclose(stream);
+    removeTree(folder);
     return body;
 }
 
